@@ -1,0 +1,117 @@
+#pragma once
+// The base of every component. Components override only the callbacks they need; the engine
+// calls a component's callbacks only while it is enabled and its object is active in the hierarchy.
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/core/lifetime.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+
+namespace platform {
+
+class Collider;
+struct Collision;
+class RenderImage;
+
+// Callbacks the engine keeps lists for; a component that does not override one leaves its list.
+enum class Phase : uint8_t { FixedStep, Frame, LateFrame, Gui, IkPass, Count };
+
+class Component : public Lifetime {
+ public:
+  Component() = default;
+  ~Component() override;
+
+  Object& gameObject() const { return *object_; }
+  Transform& transform() const { return object_->transform(); }
+  Engine& engine() const { return object_->engine(); }
+  const std::string& name() const { return object_->name(); }
+  const std::string& tag() const { return object_->tag(); }
+  bool compareTag(const std::string& t) const { return object_->compareTag(t); }
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool enabled);
+  bool isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy() && created_ && !destroyed_; }
+  bool destroyed() const { return destroyed_; }
+
+  template <class T>
+  T* getComponent() const { return object_->getComponent<T>(); }
+  template <class T>
+  T* getComponentInChildren(bool includeInactive = false) const { return object_->getComponentInChildren<T>(includeInactive); }
+  template <class T>
+  T* getComponentInParent() const { return object_->getComponentInParent<T>(); }
+
+  // Routines run across frames and die with their component.
+  void startRoutine(Routine routine);
+  void stopAllRoutines();
+  // Delayed and repeating calls of a member function, in scaled game time.
+  template <class T>
+  void invoke(void (T::*method)(), float delay) {
+    scheduleCall([this, method] { (static_cast<T*>(this)->*method)(); }, delay, -1.0f, memberKey(method));
+  }
+  template <class T>
+  void invokeRepeating(void (T::*method)(), float delay, float rate) {
+    scheduleCall([this, method] { (static_cast<T*>(this)->*method)(); }, delay, rate, memberKey(method));
+  }
+  template <class T>
+  void cancelInvoke(void (T::*method)()) { cancelCalls(memberKey(method)); }
+  void cancelInvoke() { cancelCalls(0); }
+  template <class T>
+  bool isInvoking(void (T::*method)()) const { return hasCalls(memberKey(method)); }
+
+  // Callbacks.
+  virtual void onCreate() {}
+  virtual void onEnable() {}
+  virtual void onStart() {}
+  virtual void onFixedStep() { skipPhase(Phase::FixedStep); }
+  virtual void onFrame() { skipPhase(Phase::Frame); }
+  virtual void onLateFrame() { skipPhase(Phase::LateFrame); }
+  virtual void onGui() { skipPhase(Phase::Gui); }
+  virtual void onIkPass() { skipPhase(Phase::IkPass); }
+  // Full-screen pass of a camera's post-processing chain; the default copies through.
+  virtual bool wantsPostProcess() const { return false; }
+  virtual void onPostProcess(RenderImage& source, RenderImage& destination);
+  virtual void onDisable() {}
+  virtual void onDestroy() {}
+  virtual void onTriggerEnter(Collider&) {}
+  virtual void onTriggerStay(Collider&) {}
+  virtual void onTriggerExit(Collider&) {}
+  virtual void onCollisionEnter(const Collision&) {}
+  virtual void onCollisionStay(const Collision&) {}
+  virtual void onCollisionExit(const Collision&) {}
+
+  // Creation order, used to run components in a stable order.
+  uint64_t creationIndex() const { return creationIndex_; }
+  bool started() const { return started_; }
+  bool skipsPhase(Phase p) const { return (skippedPhases_ >> static_cast<int>(p)) & 1u; }
+
+ private:
+  friend class Engine;
+  friend class Object;
+  void skipPhase(Phase p) { skippedPhases_ |= 1u << static_cast<int>(p); }
+  void scheduleCall(std::function<void()> fn, float delay, float rate, uintptr_t key);
+  void cancelCalls(uintptr_t key);
+  bool hasCalls(uintptr_t key) const;
+  template <class M>
+  static uintptr_t memberKey(M method) {
+    // A stable key per member function: hash its bytes.
+    uintptr_t h = 1469598103934665603ull;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(&method);
+    for (size_t i = 0; i < sizeof(M); ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h | 1u;
+  }
+
+  Object* object_ = nullptr;
+  uint64_t creationIndex_ = 0;
+  uint32_t skippedPhases_ = 0;
+  bool enabled_ = true;
+  bool created_ = false;      // onCreate ran
+  bool enabledLive_ = false;  // onEnable ran without a matching onDisable
+  bool started_ = false;
+  bool startQueued_ = false;
+  bool destroyed_ = false;
+};
+
+}  // namespace platform

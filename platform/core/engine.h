@@ -1,0 +1,205 @@
+#pragma once
+// The engine: owns scene objects and their components, runs the frame loop in a fixed order,
+// keeps time, routines, delayed calls and timed destruction, and hosts the subsystems
+// (input, physics, rendering, audio, animation) that plug into the loop.
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/object.h"
+#include "platform/core/scene.h"
+#include "platform/core/time.h"
+
+namespace platform {
+
+class Store;
+
+// A subsystem hooks into fixed points of the frame. Every hook is optional.
+class EngineSystem {
+ public:
+  virtual ~EngineSystem() = default;
+  virtual void beginFrame() {}                 // read input: per-frame edges
+  virtual void fixedStep(float /*dt*/) {}      // one physics step
+  virtual void afterFixedStep() {}             // contact callbacks
+  virtual void afterFrame() {}                 // after onFrame and routines: animation, IK
+  virtual void render() {}                     // cameras and post-processing
+  virtual void guiBegin() {}                   // around the immediate-mode GUI passes
+  virtual void guiEnd() {}
+  virtual void present() {}                    // after the GUI: show the frame, play audio
+  virtual void endFrame() {}                   // after destruction
+  virtual void objectDestroyed(Object& /*object*/) {}
+};
+
+struct TimeState {
+  float deltaTime = 0;
+  float unscaledDeltaTime = 0;
+  float frameDeltaTime = 0;
+  float fixedDeltaTime = 0.02f;
+  float timeScale = 1;
+  float maximumDeltaTime = 1.0f / 3.0f;
+  double time = 0;
+  double unscaledTime = 0;
+  double fixedTime = 0;
+  double sceneLoadTime = 0;
+  long frameCount = 0;
+  int targetFrameRate = -1;
+  int vSyncCount = 0;
+  bool inFixedStep = false;
+  double accumulator = 0;
+};
+
+class Engine {
+ public:
+  explicit Engine(std::unique_ptr<Clock> clock = std::make_unique<SimulatedClock>());
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The engine components run in (one per process at a time).
+  static Engine& current();
+  static Engine* currentOrNull();
+
+  // Runs one frame whose unscaled length is `unscaledDt` seconds.
+  void runFrame(double unscaledDt);
+
+  // Objects.
+  Object& createObject(const std::string& name, SceneId scene);
+  Object& createObject(const std::string& name = "Object");  // in the active scene
+  void destroy(Object& object, float delay = 0);
+  void destroy(Component& component);
+  void dontDestroyOnLoad(Object& object);
+  Object* find(const std::string& name) const;  // active objects; a path with "/" walks down
+  Object* findWithTag(const std::string& tag) const;
+  std::vector<Object*> findObjectsWithTag(const std::string& tag) const;
+  template <class T>
+  T* findObjectOfType(bool includeInactive = false) const {
+    for (auto& o : objects_) {
+      if (!isLive(*o) || (!includeInactive && !o->activeInHierarchy())) continue;
+      if (T* t = o->getComponent<T>()) return t;
+    }
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (auto& o : objects_) {
+      if (!isLive(*o) || (!includeInactive && !o->activeInHierarchy())) continue;
+      for (T* t : o->getComponents<T>()) out.push_back(t);
+    }
+    return out;
+  }
+  // Every object in an open scene (or kept across scenes), in creation order.
+  std::vector<Object*> liveObjects() const;
+  std::vector<Object*> rootObjects(SceneId scene) const;
+  bool isLive(const Object& o) const;
+
+  // Time.
+  TimeState& time() { return time_; }
+  const TimeState& time() const { return time_; }
+  Clock& clock() { return *clock_; }
+  double realtimeSinceStartup() { return clock_->now() - clockStart_; }
+
+  SceneManager& scenes() { return scenes_; }
+  const SceneManager& scenes() const { return scenes_; }
+
+  // Subsystems, run in the order they were added.
+  template <class T>
+  T& addSystem(std::unique_ptr<T> system) {
+    T& ref = *system;
+    systems_.push_back(std::move(system));
+    return ref;
+  }
+  template <class T>
+  T* system() const {
+    for (auto& s : systems_)
+      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+  }
+
+  // Runs a callback phase over every eligible component (used by systems for GUI and IK passes).
+  void runPhase(Phase phase);
+  // Components that asked for post-processing on the given object, in order.
+  std::vector<Component*> postProcessors(const Object& cameraObject) const;
+
+  void setStore(Store* store) { store_ = store; }
+  Store* store() const { return store_; }
+
+  void requestQuit() { quit_ = true; }
+  bool quitRequested() const { return quit_; }
+
+  // Deferred creation: while a scene is being built, components wait for its activation.
+  void runCreation(SceneId scene);
+  void destroyScene(SceneId scene);
+  void beginSceneTime() { time_.sceneLoadTime = time_.time; }
+
+  // Internal.
+  void componentAttached(Component& c);
+  void componentStateChanged(Component& c);
+  void addRoutine(Component& owner, Routine routine);
+  void stopRoutines(const Component& owner);
+  void addCall(Component& owner, std::function<void()> fn, float delay, float rate, uintptr_t key);
+  void cancelCalls(const Component& owner, uintptr_t key);
+  bool hasCalls(const Component& owner, uintptr_t key) const;
+  void resumeRoutine(Routine::Handle h);
+  long frameCount() const { return time_.frameCount; }
+  size_t phaseListSize(Phase p) const { return phases_[static_cast<int>(p)].size(); }
+
+ private:
+  struct RoutineSlot {
+    const Component* owner;
+    std::weak_ptr<char> alive;
+    Routine routine;
+  };
+  struct CallSlot {
+    const Component* owner;
+    std::weak_ptr<char> alive;
+    std::function<void()> fn;
+    double due;
+    float rate;
+    uintptr_t key;
+    bool cancelled;
+  };
+  struct TimedDestroy {
+    Ref<Object> object;
+    double due;
+  };
+
+  void create(Component& c);
+  void runStarts();
+  void runFixedSteps();
+  void runCallsAndRoutines();
+  void runEndOfFrameRoutines();
+  void processDestruction();
+  void destroyNow(Object& o);
+  void destroyComponentNow(Component& c);
+  void compactLists();
+  void markDestroyTree(Object& o);
+
+  static Engine* current_;
+  std::unique_ptr<Clock> clock_;
+  double clockStart_ = 0;
+  TimeState time_;
+  SceneManager scenes_;
+  std::vector<std::unique_ptr<Object>> objects_;
+  std::vector<Component*> phases_[static_cast<int>(Phase::Count)];
+  std::vector<Component*> pendingStarts_;
+  std::vector<Component*> deferredCreation_;
+  std::vector<RoutineSlot> routines_;
+  std::vector<RoutineSlot> newRoutines_;
+  std::vector<CallSlot> calls_;
+  std::vector<CallSlot> newCalls_;
+  std::vector<TimedDestroy> timedDestroys_;
+  std::vector<Object*> destroyQueue_;
+  std::vector<Component*> componentDestroyQueue_;
+  std::vector<std::unique_ptr<EngineSystem>> systems_;
+  uint64_t nextCreationIndex_ = 1;
+  bool listsDirty_ = false;
+  bool quit_ = false;
+  bool iteratingRoutines_ = false;
+  Store* store_ = nullptr;
+};
+
+}  // namespace platform

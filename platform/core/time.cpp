@@ -1,0 +1,47 @@
+#include "platform/core/time.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/core/engine.h"
+
+namespace platform {
+
+namespace {
+TimeState& ts() { return Engine::current().time(); }
+}  // namespace
+
+float Time::deltaTime() { return ts().inFixedStep ? ts().fixedDeltaTime : ts().deltaTime; }
+float Time::unscaledDeltaTime() { return ts().inFixedStep ? ts().fixedDeltaTime : ts().unscaledDeltaTime; }
+float Time::fixedDeltaTime() { return ts().fixedDeltaTime; }
+void Time::setFixedDeltaTime(float dt) {
+  if (dt >= 0.0001f && dt < 10.0f) ts().fixedDeltaTime = dt;
+}
+float Time::timeScale() { return ts().timeScale; }
+void Time::setTimeScale(float s) {
+  if (s >= 0 && s <= 100) ts().timeScale = s;
+}
+float Time::maximumDeltaTime() { return ts().maximumDeltaTime; }
+double Time::time() { return ts().inFixedStep ? ts().fixedTime : ts().time; }
+double Time::unscaledTime() { return ts().unscaledTime; }
+double Time::timeSinceLevelLoad() { return time() - ts().sceneLoadTime; }
+double Time::realtimeSinceStartup() { return Engine::current().realtimeSinceStartup(); }
+long Time::frameCount() { return ts().frameCount; }
+bool Time::inFixedStep() { return ts().inFixedStep; }
+int Time::targetFrameRate() { return ts().targetFrameRate; }
+void Time::setTargetFrameRate(int fps) { ts().targetFrameRate = fps; }
+int Time::vSyncCount() { return ts().vSyncCount; }
+void Time::setVSyncCount(int c) { ts().vSyncCount = c < 0 ? 0 : (c > 4 ? 4 : c); }
+
+RealClock::RealClock() : start_(0) { start_ = now(); }
+
+double RealClock::now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void RealClock::sleepFor(double seconds) {
+  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+}  // namespace platform

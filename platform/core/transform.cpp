@@ -1,0 +1,130 @@
+#include "platform/core/transform.h"
+
+#include <algorithm>
+
+#include "platform/core/component.h"
+
+namespace platform {
+
+const std::shared_ptr<char>& Transform::lifeToken() const { return owner_->lifeToken(); }
+
+Vec3 Transform::position() const {
+  return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+}
+
+Quat Transform::rotation() const {
+  return parent_ ? (parent_->rotation() * localRotation_).normalized() : localRotation_;
+}
+
+Vec3 Transform::lossyScale() const {
+  return parent_ ? scale(parent_->lossyScale(), localScale_) : localScale_;
+}
+
+void Transform::setPosition(Vec3 p) {
+  localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+}
+
+void Transform::setRotation(Quat q) {
+  localRotation_ = parent_ ? (parent_->rotation().inverse() * q).normalized() : q.normalized();
+}
+
+Vec3 Transform::transformPoint(Vec3 local) const { return position() + rotation() * scale(lossyScale(), local); }
+
+namespace {
+Vec3 divideSafe(Vec3 v, Vec3 s) {
+  auto d = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
+  return {d(v.x, s.x), d(v.y, s.y), d(v.z, s.z)};
+}
+}  // namespace
+
+Vec3 Transform::inverseTransformPoint(Vec3 world) const {
+  return divideSafe(rotation().inverse() * (world - position()), lossyScale());
+}
+
+Vec3 Transform::transformVector(Vec3 local) const { return rotation() * scale(lossyScale(), local); }
+
+Vec3 Transform::inverseTransformVector(Vec3 world) const {
+  return divideSafe(rotation().inverse() * world, lossyScale());
+}
+
+void Transform::translate(Vec3 delta, Space space) {
+  setPosition(position() + (space == Space::Self ? rotation() * delta : delta));
+}
+
+void Transform::rotate(Vec3 e, Space space) {
+  Quat q = Quat::euler(e);
+  if (space == Space::Self) localRotation_ = (localRotation_ * q).normalized();
+  else setRotation(q * rotation());
+}
+
+void Transform::rotate(Vec3 axis, float degrees, Space space) {
+  Quat q = Quat::angleAxis(degrees, axis);
+  if (space == Space::Self) localRotation_ = (localRotation_ * q).normalized();
+  else setRotation(q * rotation());
+}
+
+void Transform::rotateAround(Vec3 point, Vec3 axis, float degrees) {
+  Quat q = Quat::angleAxis(degrees, axis);
+  setPosition(point + q * (position() - point));
+  setRotation(q * rotation());
+}
+
+void Transform::lookAt(Vec3 target, Vec3 worldUp) {
+  Vec3 d = target - position();
+  if (d.sqrMagnitude() < 1e-12f) return;
+  setRotation(Quat::lookRotation(d, worldUp));
+}
+
+void Transform::setParent(Transform* parent, bool worldPositionStays) {
+  if (parent == parent_ || parent == this) return;
+  if (parent && parent->isChildOf(*this)) return;  // would make a cycle
+  Vec3 p = position();
+  Quat r = rotation();
+  Vec3 s = lossyScale();
+  if (parent_) {
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  }
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  if (worldPositionStays) {
+    setPosition(p);
+    setRotation(r);
+    localScale_ = parent_ ? divideSafe(s, parent_->lossyScale()) : s;
+  }
+  owner_->hierarchyChanged();
+}
+
+Transform& Transform::root() {
+  Transform* t = this;
+  while (t->parent_) t = t->parent_;
+  return *t;
+}
+
+Transform* Transform::find(std::string_view path) const {
+  const Transform* cur = this;
+  while (!path.empty() && cur) {
+    size_t slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    const Transform* next = nullptr;
+    for (Transform* c : cur->children_)
+      if (c->owner_->name() == head) { next = c; break; }
+    cur = next;
+  }
+  return const_cast<Transform*>(cur);
+}
+
+bool Transform::isChildOf(const Transform& other) const {
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t == &other) return true;
+  return false;
+}
+
+size_t Transform::siblingIndex() const {
+  if (!parent_) return 0;
+  auto& s = parent_->children_;
+  return static_cast<size_t>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+}  // namespace platform

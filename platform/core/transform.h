@@ -1,0 +1,84 @@
+#pragma once
+// Position, rotation and scale of a scene object, local to its parent; world values follow the
+// parent chain. A transform lives inside its object and shares its lifetime.
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/math/quaternion.h"
+#include "platform/math/vector.h"
+
+namespace platform {
+
+class Object;
+
+enum class Space { Self, World };
+
+class Transform {
+ public:
+  explicit Transform(Object& owner) : owner_(&owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  Object& gameObject() const { return *owner_; }
+  const std::shared_ptr<char>& lifeToken() const;
+
+  Vec3 localPosition() const { return localPosition_; }
+  Quat localRotation() const { return localRotation_; }
+  Vec3 localScale() const { return localScale_; }
+  void setLocalPosition(Vec3 p) { localPosition_ = p; }
+  void setLocalRotation(Quat q) { localRotation_ = q.normalized(); }
+  void setLocalScale(Vec3 s) { localScale_ = s; }
+  Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+  void setLocalEulerAngles(Vec3 e) { localRotation_ = Quat::euler(e); }
+
+  Vec3 position() const;
+  Quat rotation() const;
+  void setPosition(Vec3 p);
+  void setRotation(Quat q);
+  void setPositionAndRotation(Vec3 p, Quat q) { setPosition(p); setRotation(q); }
+  Vec3 eulerAngles() const { return rotation().eulerAngles(); }
+  void setEulerAngles(Vec3 e) { setRotation(Quat::euler(e)); }
+  Vec3 lossyScale() const;
+
+  Vec3 forward() const { return rotation() * Vec3::forward(); }
+  Vec3 right() const { return rotation() * Vec3::right(); }
+  Vec3 up() const { return rotation() * Vec3::up(); }
+
+  Vec3 transformPoint(Vec3 local) const;
+  Vec3 inverseTransformPoint(Vec3 world) const;
+  Vec3 transformDirection(Vec3 local) const { return rotation() * local; }
+  Vec3 inverseTransformDirection(Vec3 world) const { return rotation().inverse() * world; }
+  Vec3 transformVector(Vec3 local) const;
+  Vec3 inverseTransformVector(Vec3 world) const;
+
+  void translate(Vec3 delta, Space space = Space::Self);
+  void rotate(Vec3 eulerDegrees, Space space = Space::Self);
+  void rotate(Vec3 axis, float degrees, Space space = Space::Self);
+  void rotateAround(Vec3 point, Vec3 axis, float degrees);
+  void lookAt(Vec3 worldTarget, Vec3 worldUp = Vec3::up());
+  void lookAt(const Transform& target, Vec3 worldUp = Vec3::up()) { lookAt(target.position(), worldUp); }
+
+  Transform* parent() const { return parent_; }
+  // Re-parents; with worldPositionStays the world pose is kept, otherwise the local one.
+  void setParent(Transform* parent, bool worldPositionStays = true);
+  Transform& root();
+  size_t childCount() const { return children_.size(); }
+  Transform& child(size_t i) const { return *children_[i]; }
+  const std::vector<Transform*>& children() const { return children_; }
+  // A child by name, or a path of names joined by "/"; null when absent.
+  Transform* find(std::string_view path) const;
+  bool isChildOf(const Transform& other) const;
+  size_t siblingIndex() const;
+
+ private:
+  friend class Engine;
+  Object* owner_;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  Vec3 localPosition_{};
+  Quat localRotation_{};
+  Vec3 localScale_{1, 1, 1};
+};
+
+}  // namespace platform

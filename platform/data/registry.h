@@ -1,0 +1,387 @@
+#pragma once
+// The component registry: every component class registers its scene-file type name, the fields
+// authored data may set, and the operations bindings may call. Registration sits next to the class:
+//
+//   SKIDLINE_REGISTER(ChangeScene, "ChangeScene") {
+//     r.field("delay", &ChangeScene::delay);
+//     r.method("ChangeToScene", &ChangeScene::ChangeToScene);
+//   }
+//
+// Records (plain structs used as field values) and enums register the same way:
+//   SKIDLINE_RECORD(FrictionCurve) { r.field("extremumSlip", &FrictionCurve::extremumSlip); }
+//   SKIDLINE_ENUM(DriveType, {{"FrontWheelDrive", DriveType::FrontWheelDrive}, ...});
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/lifetime.h"
+#include "platform/core/object.h"
+#include "platform/math/quaternion.h"
+#include "platform/math/vector.h"
+
+namespace platform {
+
+using Json = nlohmann::json;
+
+// What field readers need from the loader: deferred references and the current place for errors.
+class LoadContext {
+ public:
+  virtual ~LoadContext() = default;
+  // Resolves `{"ref": "ID"}` once every object exists; `assign` gets the object (never null) and
+  // returns false with an error when the object does not fit (e.g. lacks the component).
+  virtual bool deferRef(const Json& ref, std::function<bool(Object&, std::string&)> assign, std::string& error) = 0;
+};
+
+// An argument of a bound call: nothing, a string, a number, a bool or an object.
+using BindingArg = std::variant<std::monostate, std::string, double, bool, Ref<Object>>;
+
+struct Binding {
+  Ref<Object> target;
+  std::string component;  // registered type name
+  std::string method;
+  BindingArg arg;
+};
+
+// A list of authored bindings plus listeners added in code, e.g. a button's onClick.
+class EventBindings {
+ public:
+  std::vector<Binding> bindings;
+  void addListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
+  void removeAllListeners() { listeners_.clear(); }
+  // Calls every binding (errors go to the log) and then every listener.
+  void invoke() const;
+  // Same, for value-changed events: bindings without an authored argument receive `value`.
+  void invoke(const BindingArg& value) const;
+  bool empty() const { return bindings.empty() && listeners_.empty(); }
+
+ private:
+  std::vector<std::function<void()>> listeners_;
+};
+
+// Calls one registered operation on a component of the given object; false with an error message.
+bool callMethod(Object& target, const std::string& component, const std::string& method, const BindingArg& arg,
+                std::string& error);
+
+struct FieldInfo {
+  std::string name;
+  std::function<bool(void* owner, const Json&, LoadContext&, std::string&)> read;
+  // Copies the field from one instance to another (used when copying live objects); `remap` maps
+  // objects of the original hierarchy to their copies.
+  std::function<void(void* dst, const void* src, const std::function<Object*(Object*)>& remap)> copy;
+};
+
+struct MethodInfo {
+  std::string name;
+  int argKind = 0;  // 0 none, 1 string, 2 int, 3 float, 4 bool, 5 object, 6 transform
+  std::function<bool(Component&, const BindingArg&, std::string&)> call;
+};
+
+struct TypeInfo {
+  std::string name;
+  std::type_index type = typeid(void);
+  std::function<std::unique_ptr<Component>()> factory;  // empty for records
+  std::function<bool(const Component&)> isInstance;
+  std::vector<FieldInfo> fields;
+  std::vector<MethodInfo> methods;
+  const FieldInfo* field(const std::string& n) const;
+  const MethodInfo* method(const std::string& n) const;
+};
+
+template <class T>
+class TypeBuilder;
+
+class Registry {
+ public:
+  static Registry& instance();
+
+  const TypeInfo* find(const std::string& name) const;
+  const TypeInfo* find(std::type_index type) const;
+  const TypeInfo* record(std::type_index type) const;
+  // The registered name of a component's class, or its C++ name when unregistered.
+  std::string typeName(const Component& c) const;
+  std::vector<std::string> names() const;
+  // The first component of the named type on the object.
+  Component* componentOf(Object& o, const std::string& typeName) const;
+
+  template <class T>
+  bool addComponent(const char* name, void (*fill)(TypeBuilder<T>&));
+  template <class T>
+  bool addRecord(void (*fill)(TypeBuilder<T>&));
+  template <class E>
+  bool addEnum(std::vector<std::pair<std::string, E>> values) {
+    auto& m = enums_[std::type_index(typeid(E))];
+    for (auto& [n, v] : values) m.emplace_back(n, static_cast<long long>(v));
+    return true;
+  }
+  const std::vector<std::pair<std::string, long long>>* enumValues(std::type_index t) const {
+    auto it = enums_.find(t);
+    return it == enums_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  void add(TypeInfo info, bool isRecord);
+  std::map<std::string, std::unique_ptr<TypeInfo>> byName_;
+  std::unordered_map<std::type_index, TypeInfo*> byType_;
+  std::unordered_map<std::type_index, std::unique_ptr<TypeInfo>> records_;
+  std::unordered_map<std::type_index, std::vector<std::pair<std::string, long long>>> enums_;
+};
+
+// ------------------------------------------------------------------ reading values
+
+template <class T> struct IsRef : std::false_type {};
+template <class T> struct IsRef<Ref<T>> : std::true_type { using Target = T; };
+template <class T> struct IsVector : std::false_type {};
+template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type { using Element = T; };
+
+bool readFloats(const Json& j, float* out, int n, std::string& error);
+std::string jsonKind(const Json& j);
+
+template <class V>
+bool readValue(const Json& j, V& out, LoadContext& ctx, std::string& error);
+bool readBindings(const Json& j, EventBindings& out, LoadContext& ctx, std::string& error);
+
+template <class T>
+bool assignRef(Object& o, Ref<T>& out, std::string& error) {
+  if constexpr (std::is_same_v<T, Object>) {
+    out = Ref<Object>(o);
+  } else if constexpr (std::is_same_v<T, Transform>) {
+    out = Ref<Transform>(o.transform());
+  } else {
+    T* c = o.getComponent<T>();
+    if (!c) {
+      error = "object '" + o.name() + "' has no component of the referenced type";
+      return false;
+    }
+    out = Ref<T>(c);
+  }
+  return true;
+}
+
+template <class V>
+bool readValue(const Json& j, V& out, LoadContext& ctx, std::string& error) {
+  if constexpr (std::is_same_v<V, bool>) {
+    if (!j.is_boolean()) { error = "expected true or false, found " + jsonKind(j); return false; }
+    out = j.get<bool>();
+  } else if constexpr (std::is_enum_v<V>) {
+    auto* values = Registry::instance().enumValues(std::type_index(typeid(V)));
+    if (j.is_string() && values) {
+      for (auto& [n, v] : *values)
+        if (n == j.get<std::string>()) { out = static_cast<V>(v); return true; }
+      error = "unknown value '" + j.get<std::string>() + "'";
+      return false;
+    }
+    if (j.is_number_integer()) { out = static_cast<V>(j.get<long long>()); return true; }
+    error = "expected a name, found " + jsonKind(j);
+    return false;
+  } else if constexpr (std::is_integral_v<V>) {
+    if (!j.is_number()) { error = "expected a whole number, found " + jsonKind(j); return false; }
+    double d = j.get<double>();
+    if (d != static_cast<double>(static_cast<long long>(d)) || d < static_cast<double>(std::numeric_limits<V>::min()) ||
+        d > static_cast<double>(std::numeric_limits<V>::max())) {
+      error = "expected a whole number in range";
+      return false;
+    }
+    out = static_cast<V>(d);
+  } else if constexpr (std::is_floating_point_v<V>) {
+    if (!j.is_number()) { error = "expected a number, found " + jsonKind(j); return false; }
+    out = static_cast<V>(j.get<double>());
+  } else if constexpr (std::is_same_v<V, std::string>) {
+    if (!j.is_string()) { error = "expected a string, found " + jsonKind(j); return false; }
+    out = j.get<std::string>();
+  } else if constexpr (std::is_same_v<V, Vec2>) {
+    return readFloats(j, &out.x, 2, error);
+  } else if constexpr (std::is_same_v<V, Vec3>) {
+    return readFloats(j, &out.x, 3, error);
+  } else if constexpr (std::is_same_v<V, Vec4>) {
+    return readFloats(j, &out.x, 4, error);
+  } else if constexpr (std::is_same_v<V, Color>) {
+    if (j.is_array() && j.size() == 3) { out.a = 1; return readFloats(j, &out.r, 3, error); }
+    return readFloats(j, &out.r, 4, error);
+  } else if constexpr (std::is_same_v<V, Rect>) {
+    return readFloats(j, &out.x, 4, error);
+  } else if constexpr (std::is_same_v<V, Quat>) {
+    Vec3 e;  // authored as Euler degrees
+    if (!readFloats(j, &e.x, 3, error)) return false;
+    out = Quat::euler(e);
+  } else if constexpr (IsRef<V>::value) {
+    if (j.is_null()) { out.reset(); return true; }
+    V* slot = &out;
+    return ctx.deferRef(j, [slot](Object& o, std::string& err) { return assignRef(o, *slot, err); }, error);
+  } else if constexpr (IsVector<V>::value) {
+    if (!j.is_array()) { error = "expected a list, found " + jsonKind(j); return false; }
+    out.clear();
+    out.resize(j.size());  // sized once: deferred references point into it
+    for (size_t i = 0; i < j.size(); ++i)
+      if (!readValue(j[i], out[i], ctx, error)) { error = "item " + std::to_string(i) + ": " + error; return false; }
+  } else if constexpr (std::is_same_v<V, EventBindings>) {
+    return readBindings(j, out, ctx, error);
+  } else if constexpr (requires(std::string& e) { V::fromJson(j, out, e); }) {
+    // Engine value types that read themselves (audio clips, textures and the like).
+    return V::fromJson(j, out, error);
+  } else {
+    const TypeInfo* rec = Registry::instance().record(std::type_index(typeid(V)));
+    if (!rec) { error = "this kind of field cannot be set from a scene file"; return false; }
+    if (!j.is_object()) { error = "expected an object, found " + jsonKind(j); return false; }
+    for (auto& [k, v] : j.items()) {
+      const FieldInfo* f = rec->field(k);
+      if (!f) { error = "unknown field '" + k + "' of " + rec->name; return false; }
+      if (!f->read(&out, v, ctx, error)) { error = k + ": " + error; return false; }
+    }
+  }
+  return true;
+}
+
+template <class V>
+void copyValue(V& dst, const V& src, const std::function<Object*(Object*)>& remap) {
+  if constexpr (IsRef<V>::value) {
+    using T = typename IsRef<V>::Target;
+    T* t = src.get();
+    if (!t) { dst.reset(); return; }
+    Object* o = nullptr;
+    if constexpr (std::is_same_v<T, Object>) o = t;
+    else o = &t->gameObject();
+    Object* mapped = remap ? remap(o) : o;
+    if (mapped == o || !mapped) { dst = src; return; }
+    std::string ignored;
+    if (!assignRef(*mapped, dst, ignored)) dst = src;
+  } else if constexpr (IsVector<V>::value) {
+    dst.resize(src.size());
+    for (size_t i = 0; i < src.size(); ++i) copyValue(dst[i], src[i], remap);
+  } else if constexpr (std::is_copy_assignable_v<V>) {
+    dst = src;
+  }
+}
+
+// ------------------------------------------------------------------ registration
+
+template <class T>
+class TypeBuilder {
+ public:
+  explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+  template <class M, class B>
+  TypeBuilder& field(const char* name, M B::*member) {
+    static_assert(std::is_base_of_v<B, T> || std::is_same_v<B, T>);
+    FieldInfo f;
+    f.name = name;
+    f.read = [member](void* owner, const Json& j, LoadContext& ctx, std::string& err) {
+      return readValue(j, static_cast<T*>(static_cast<B*>(owner))->*member, ctx, err);
+    };
+    f.copy = [member](void* dst, const void* src, const std::function<Object*(Object*)>& remap) {
+      copyValue(static_cast<T*>(dst)->*member, static_cast<const T*>(src)->*member, remap);
+    };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // Operations with no argument or one string, int, float, bool, object or transform argument.
+  template <class B, class R>
+  TypeBuilder& method(const char* name, R (B::*fn)()) {
+    return add(name, 0, [fn](T& t, const BindingArg&, std::string&) { (t.*fn)(); return true; });
+  }
+  template <class B, class R, class A>
+  TypeBuilder& method(const char* name, R (B::*fn)(A)) {
+    using Arg = std::remove_cvref_t<std::remove_pointer_t<A>>;
+    if constexpr (std::is_same_v<Arg, std::string>) {
+      return add(name, 1, [fn](T& t, const BindingArg& a, std::string& e) {
+        auto* s = std::get_if<std::string>(&a);
+        if (!s) { e = "expects a string argument"; return false; }
+        (t.*fn)(*s);
+        return true;
+      });
+    } else if constexpr (std::is_same_v<Arg, bool>) {
+      return add(name, 4, [fn](T& t, const BindingArg& a, std::string& e) {
+        auto* b = std::get_if<bool>(&a);
+        if (!b) { e = "expects true or false"; return false; }
+        (t.*fn)(*b);
+        return true;
+      });
+    } else if constexpr (std::is_integral_v<Arg> || std::is_floating_point_v<Arg>) {
+      return add(name, std::is_integral_v<Arg> ? 2 : 3, [fn](T& t, const BindingArg& a, std::string& e) {
+        auto* d = std::get_if<double>(&a);
+        if (!d) { e = "expects a number argument"; return false; }
+        (t.*fn)(static_cast<Arg>(*d));
+        return true;
+      });
+    } else if constexpr (std::is_same_v<Arg, Object> || std::is_same_v<Arg, Transform>) {
+      return add(name, std::is_same_v<Arg, Object> ? 5 : 6, [fn](T& t, const BindingArg& a, std::string& e) {
+        auto* r = std::get_if<Ref<Object>>(&a);
+        Object* o = r ? r->get() : nullptr;
+        if (!o) { e = "expects an object argument"; return false; }
+        if constexpr (std::is_same_v<Arg, Object>) {
+          if constexpr (std::is_pointer_v<A>) (t.*fn)(o); else (t.*fn)(*o);
+        } else {
+          if constexpr (std::is_pointer_v<A>) (t.*fn)(&o->transform()); else (t.*fn)(o->transform());
+        }
+        return true;
+      });
+    } else {
+      static_assert(sizeof(A) == 0, "bindable operations take no argument or one string, number, bool or object");
+      return *this;
+    }
+  }
+
+ private:
+  TypeBuilder& add(const char* name, int kind, std::function<bool(T&, const BindingArg&, std::string&)> fn) {
+    info_.methods.push_back({name, kind, [fn](Component& c, const BindingArg& a, std::string& e) {
+                               return fn(static_cast<T&>(c), a, e);
+                             }});
+    return *this;
+  }
+  TypeInfo& info_;
+};
+
+template <class T>
+bool Registry::addComponent(const char* name, void (*fill)(TypeBuilder<T>&)) {
+  static_assert(std::is_base_of_v<Component, T>);
+  TypeInfo info;
+  info.name = name;
+  info.type = std::type_index(typeid(T));
+  info.factory = [] { return std::unique_ptr<Component>(new T()); };
+  info.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+  TypeBuilder<T> b(info);
+  fill(b);
+  add(std::move(info), false);
+  return true;
+}
+
+template <class T>
+bool Registry::addRecord(void (*fill)(TypeBuilder<T>&)) {
+  TypeInfo info;
+  info.name = typeid(T).name();
+  info.type = std::type_index(typeid(T));
+  TypeBuilder<T> b(info);
+  fill(b);
+  add(std::move(info), true);
+  return true;
+}
+
+}  // namespace platform
+
+#define SKIDLINE_CAT2(a, b) a##b
+#define SKIDLINE_CAT(a, b) SKIDLINE_CAT2(a, b)
+
+#define SKIDLINE_REGISTER(Type, Name)                                                                  \
+  static void SKIDLINE_CAT(skidlineFill_, __LINE__)(::platform::TypeBuilder<Type> & r);               \
+  [[maybe_unused]] static const bool SKIDLINE_CAT(skidlineRegistered_, __LINE__) =                    \
+      ::platform::Registry::instance().addComponent<Type>(Name, &SKIDLINE_CAT(skidlineFill_, __LINE__)); \
+  static void SKIDLINE_CAT(skidlineFill_, __LINE__)([[maybe_unused]] ::platform::TypeBuilder<Type> & r)
+
+#define SKIDLINE_RECORD(Type)                                                                          \
+  static void SKIDLINE_CAT(skidlineFill_, __LINE__)(::platform::TypeBuilder<Type> & r);               \
+  [[maybe_unused]] static const bool SKIDLINE_CAT(skidlineRegistered_, __LINE__) =                    \
+      ::platform::Registry::instance().addRecord<Type>(&SKIDLINE_CAT(skidlineFill_, __LINE__));        \
+  static void SKIDLINE_CAT(skidlineFill_, __LINE__)([[maybe_unused]] ::platform::TypeBuilder<Type> & r)
+
+#define SKIDLINE_ENUM(Type, ...)                                                                       \
+  [[maybe_unused]] static const bool SKIDLINE_CAT(skidlineEnum_, __LINE__) =                          \
+      ::platform::Registry::instance().addEnum<Type>(__VA_ARGS__)
