@@ -1,0 +1,36 @@
+#pragma once
+// The seam between the application and the subsystems: each subsystem registers, from its own
+// source file, how it joins an engine, which dump sections it writes and which input-script
+// events it understands. Nothing here names a subsystem.
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/core/engine.h"
+
+namespace platform {
+
+struct RunOptions {
+  bool headless = true;
+  bool render = false;        // headless runs render offscreen only when a screenshot is asked for
+  std::string assetsDir = "assets";
+  int width = 1280;
+  int height = 720;
+  unsigned seed = 0;
+  bool autopilot = false;
+};
+
+// Orders: window 5, input 10, physics 20, animation 30, audio 40, ui 50, render 60.
+bool registerSystemFactory(int order, std::function<void(Engine&, const RunOptions&)> add);
+void setupEngine(Engine& engine, const RunOptions& options);
+const RunOptions& currentRunOptions();
+
+bool registerDumpSection(const std::string& key, std::function<nlohmann::json(Engine&)> section);
+// Sections in the order they were registered.
+void forEachDumpSection(const std::function<void(const std::string&, const std::function<nlohmann::json(Engine&)>&)>& fn);
+
+using ScriptEventHandler = std::function<bool(Engine&, const nlohmann::json& event, std::string& error)>;
+bool registerScriptEvent(const std::string& key, ScriptEventHandler handler);
+const ScriptEventHandler* findScriptEvent(const std::string& key);
+
+}  // namespace platform
