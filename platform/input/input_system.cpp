@@ -1,0 +1,343 @@
+#include "platform/input/input_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/log.h"
+
+namespace platform {
+
+namespace {
+
+InputSystem* g_active = nullptr;
+
+float moveTowards(float value, float target, float step) {
+  if (std::fabs(target - value) <= step) return target;
+  return value + (target > value ? step : -step);
+}
+
+float clampUnit(float v) { return std::clamp(v, -1.0f, 1.0f); }
+
+bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+// Outside the dead zone the stick is rescaled so the value still starts at 0 and reaches 1.
+float applyDeadZone(float v, float dead) {
+  float m = std::fabs(v);
+  if (m <= dead) return 0;
+  float scaled = dead < 1 ? (m - dead) / (1 - dead) : 0;
+  return std::copysign(std::min(scaled, 1.0f), v);
+}
+
+}  // namespace
+
+InputSystem::InputSystem(InputSettings settings) : settings_(std::move(settings)) {
+  rebuildChannels();
+  g_active = this;
+}
+
+InputSystem::~InputSystem() {
+  if (g_active == this) g_active = nullptr;
+}
+
+InputSystem* InputSystem::active() { return g_active; }
+
+bool InputSystem::loadSettings(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string error;
+  InputSettings parsed;
+  if (!in) {
+    error = path + ": cannot be read";
+  } else {
+    std::stringstream text;
+    text << in.rdbuf();
+    InputSettings::parse(text.str(), path, parsed, error);
+  }
+  if (!error.empty()) {
+    Log::error("Input settings " + error + "; using the built-in input settings");
+    setSettings(InputSettings::defaults());
+    return false;
+  }
+  setSettings(std::move(parsed));
+  return true;
+}
+
+void InputSystem::setSettings(InputSettings settings) {
+  settings_ = std::move(settings);
+  reportedUnknown_.clear();
+  rebuildChannels();
+}
+
+void InputSystem::rebuildChannels() { channels_.assign(settings_.axes.size(), Channel{}); }
+
+// ---- raw feed ----
+
+void InputSystem::setKey(KeyCode key, bool down) {
+  int i = static_cast<int>(key);
+  if (i <= 0 || i >= kKeyCodeCount) return;
+  keys_[i].set(down);
+}
+
+void InputSystem::setMouseButton(int button, bool down) { setKey(mouseButtonKey(button), down); }
+void InputSystem::setGamepadButton(int button, bool down) { setKey(gamepadButtonKey(button), down); }
+
+void InputSystem::setMousePosition(Vec2 pixels) {
+  if (!finite(pixels)) return;
+  mouseRaw_ = pixels;
+  if (!mouseSeen_) {  // the first position is where the pointer is, not a movement
+    mouseSeen_ = true;
+    mouseFrame_ = pixels;
+  }
+}
+
+void InputSystem::addScroll(Vec2 delta) {
+  if (finite(delta)) scrollPending_ += delta;
+}
+
+void InputSystem::setGamepadAxis(int axis, float value) {
+  if (axis < 0 || axis >= kGamepadAxisCount) return;
+  gamepadAxes_[axis] = std::isfinite(value) ? clampUnit(value) : 0.0f;
+}
+
+void InputSystem::touchBegin(int fingerId, Vec2 pixels) {
+  if (!finite(pixels)) return;
+  auto it = fingers_.find(fingerId);
+  if (it != fingers_.end() && !it->second.ended) {  // already down: a second begin is a move
+    touchMove(fingerId, pixels);
+    return;
+  }
+  if (it == fingers_.end() && fingers_.size() >= kMaxTouches) return;
+  Finger& f = fingers_[fingerId];
+  f = Finger{};
+  f.position = f.framePosition = pixels;
+  f.began = true;
+}
+
+void InputSystem::touchMove(int fingerId, Vec2 pixels) {
+  auto it = fingers_.find(fingerId);
+  if (it == fingers_.end() || it->second.ended || !finite(pixels)) return;
+  it->second.position = pixels;
+  it->second.moved = true;
+}
+
+void InputSystem::touchEnd(int fingerId, Vec2 pixels) {
+  auto it = fingers_.find(fingerId);
+  if (it == fingers_.end() || it->second.ended) return;
+  if (finite(pixels)) it->second.position = pixels;
+  it->second.ended = true;
+}
+
+void InputSystem::setAxisOverride(const std::string& name, float value) {
+  axisOverrides_[name] = std::isfinite(value) ? value : 0.0f;
+}
+
+void InputSystem::clearAxisOverride(const std::string& name) { axisOverrides_.erase(name); }
+
+void InputSystem::setButtonOverride(const std::string& name, bool down) { buttonOverrides_[name].set(down); }
+
+void InputSystem::releaseAll() {
+  for (auto& k : keys_) k.set(false);
+  for (auto& [name, b] : buttonOverrides_) b.set(false);
+  gamepadAxes_.fill(0);
+  for (auto& [id, f] : fingers_) f.ended = true;
+  virtual_.releaseAll();
+}
+
+// ---- the frame ----
+
+void InputSystem::beginFrame() {
+  Engine* engine = Engine::currentOrNull();
+  beginFrame(engine ? engine->time().unscaledDeltaTime : 0.0f);
+}
+
+void InputSystem::beginFrame(float dt) {
+  g_active = this;
+  if (!std::isfinite(dt) || dt < 0) dt = 0;
+  for (auto& k : keys_) k.latch();
+  for (auto& [name, b] : buttonOverrides_) b.latch();
+
+  mouseDelta_ = mouseRaw_ - mouseFrame_;
+  mouseFrame_ = mouseRaw_;
+  scrollFrame_ = scrollPending_;
+  scrollPending_ = {};
+  latchTouches();
+
+  // Digital sources move toward their target; reversing with snap restarts from 0.
+  for (size_t i = 0; i < settings_.axes.size(); ++i) {
+    const AxisSetting& a = settings_.axes[i];
+    if (a.kind != AxisKind::Keys) continue;
+    float& v = channels_[i].value;
+    float target = entryRaw(a);
+    if (target != 0) {
+      if (a.snap && v * target < 0) v = 0;
+      v = moveTowards(v, target, a.sensitivity * dt);
+    } else {
+      v = moveTowards(v, 0, a.gravity * dt);
+    }
+  }
+  virtual_.beginFrame(*this, dt);
+}
+
+void InputSystem::latchTouches() {
+  touchesFrame_.clear();
+  for (auto it = fingers_.begin(); it != fingers_.end();) {
+    Finger& f = it->second;
+    if (f.reportedEnd) {
+      it = fingers_.erase(it);
+      continue;
+    }
+    Touch t;
+    t.fingerId = it->first;
+    t.position = f.position;
+    t.deltaPosition = f.position - f.framePosition;
+    if (f.began) {
+      t.phase = TouchPhase::Began;
+      t.deltaPosition = {};
+      f.began = false;  // a touch that also ended before this frame reports its end next frame
+    } else if (f.ended) {
+      t.phase = TouchPhase::Ended;
+      f.reportedEnd = true;
+    } else {
+      t.phase = f.moved ? TouchPhase::Moved : TouchPhase::Stationary;
+    }
+    f.moved = false;
+    f.framePosition = f.position;
+    touchesFrame_.push_back(t);
+    ++it;
+  }
+}
+
+// ---- reads ----
+
+bool InputSystem::key(KeyCode k) const {
+  int i = static_cast<int>(k);
+  return i > 0 && i < kKeyCodeCount && keys_[i].held;
+}
+bool InputSystem::keyDown(KeyCode k) const {
+  int i = static_cast<int>(k);
+  return i > 0 && i < kKeyCodeCount && keys_[i].down;
+}
+bool InputSystem::keyUp(KeyCode k) const {
+  int i = static_cast<int>(k);
+  return i > 0 && i < kKeyCodeCount && keys_[i].up;
+}
+
+bool InputSystem::anyKey() const {
+  for (const auto& k : keys_) if (k.held) return true;
+  for (const auto& [n, b] : buttonOverrides_) if (b.held) return true;
+  return false;
+}
+
+bool InputSystem::anyKeyDown() const {
+  for (const auto& k : keys_) if (k.down) return true;
+  for (const auto& [n, b] : buttonOverrides_) if (b.down) return true;
+  return false;
+}
+
+float InputSystem::entryRaw(const AxisSetting& a) const {
+  float v = 0;
+  switch (a.kind) {
+    case AxisKind::Keys: {
+      auto any = [&](const std::vector<KeyCode>& ks) {
+        return std::any_of(ks.begin(), ks.end(), [&](KeyCode k) { return key(k); });
+      };
+      v = (any(a.positive) ? 1.0f : 0.0f) - (any(a.negative) ? 1.0f : 0.0f);
+      break;
+    }
+    case AxisKind::Gamepad:
+      v = clampUnit(applyDeadZone(gamepadAxes_[a.gamepadAxis], a.dead) * a.sensitivity);
+      break;
+    case AxisKind::Mouse: {
+      float movement = a.mouseAxis == MouseAxis::X   ? mouseDelta_.x
+                       : a.mouseAxis == MouseAxis::Y ? -mouseDelta_.y  // screen y grows downward
+                                                     : scrollFrame_.y;
+      v = movement * a.sensitivity;
+      break;
+    }
+  }
+  return a.invert ? -v : v;
+}
+
+bool InputSystem::entryHeld(const AxisSetting& a) const {
+  return std::any_of(a.positive.begin(), a.positive.end(), [&](KeyCode k) { return key(k); });
+}
+bool InputSystem::entryDown(const AxisSetting& a) const {
+  return std::any_of(a.positive.begin(), a.positive.end(), [&](KeyCode k) { return keyDown(k); });
+}
+bool InputSystem::entryUp(const AxisSetting& a) const {
+  return std::any_of(a.positive.begin(), a.positive.end(), [&](KeyCode k) { return keyUp(k); });
+}
+
+bool InputSystem::hasAxis(std::string_view name) const {
+  return std::any_of(settings_.axes.begin(), settings_.axes.end(), [&](const AxisSetting& a) { return a.name == name; });
+}
+
+std::optional<float> InputSystem::axisOverride(std::string_view name) const {
+  auto it = axisOverrides_.find(name);
+  if (it == axisOverrides_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool InputSystem::knownAxis(std::string_view name, const char* what) {
+  if (hasAxis(name) || axisOverrides_.count(name) || buttonOverrides_.count(name)) return true;
+  if (reportedUnknown_.emplace(name).second)
+    Log::error(std::string("Input ") + what + " '" + std::string(name) + "' is not set up in the input settings");
+  return false;
+}
+
+float InputSystem::axisIfKnown(std::string_view name) const {
+  if (auto o = axisOverride(name)) return *o;
+  float best = 0;
+  for (size_t i = 0; i < settings_.axes.size(); ++i) {
+    const AxisSetting& a = settings_.axes[i];
+    if (a.name != name) continue;
+    float v = a.kind == AxisKind::Keys ? (a.invert ? -channels_[i].value : channels_[i].value) : entryRaw(a);
+    if (std::fabs(v) > std::fabs(best)) best = v;
+  }
+  return best;
+}
+
+float InputSystem::axis(std::string_view name) { return knownAxis(name, "axis") ? axisIfKnown(name) : 0.0f; }
+
+float InputSystem::axisRaw(std::string_view name) {
+  if (!knownAxis(name, "axis")) return 0;
+  if (auto o = axisOverride(name)) return *o;
+  float best = 0;
+  for (const AxisSetting& a : settings_.axes) {
+    if (a.name != name) continue;
+    float v = entryRaw(a);
+    if (std::fabs(v) > std::fabs(best)) best = v;
+  }
+  return best;
+}
+
+bool InputSystem::buttonIfKnown(std::string_view name) const {
+  auto o = buttonOverrides_.find(name);
+  if (o != buttonOverrides_.end() && o->second.held) return true;
+  for (const AxisSetting& a : settings_.axes)
+    if (a.name == name && entryHeld(a)) return true;
+  return false;
+}
+
+bool InputSystem::buttonDownIfKnown(std::string_view name) const {
+  auto o = buttonOverrides_.find(name);
+  if (o != buttonOverrides_.end() && o->second.down) return true;
+  for (const AxisSetting& a : settings_.axes)
+    if (a.name == name && entryDown(a)) return true;
+  return false;
+}
+
+bool InputSystem::buttonUpIfKnown(std::string_view name) const {
+  auto o = buttonOverrides_.find(name);
+  if (o != buttonOverrides_.end() && o->second.up) return true;
+  for (const AxisSetting& a : settings_.axes)
+    if (a.name == name && entryUp(a)) return true;
+  return false;
+}
+
+bool InputSystem::button(std::string_view name) { return knownAxis(name, "button") && buttonIfKnown(name); }
+bool InputSystem::buttonDown(std::string_view name) { return knownAxis(name, "button") && buttonDownIfKnown(name); }
+bool InputSystem::buttonUp(std::string_view name) { return knownAxis(name, "button") && buttonUpIfKnown(name); }
+
+}  // namespace platform
