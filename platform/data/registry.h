@@ -92,6 +92,9 @@ struct TypeInfo {
   std::function<bool(const Component&)> isInstance;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
+  // Optional check the loader runs on a component once its fields are read; false with an error
+  // fails the load.
+  std::function<bool(const Component&, std::string&)> validate;
   const FieldInfo* field(const std::string& n) const;
   const MethodInfo* method(const std::string& n) const;
 };
@@ -280,6 +283,12 @@ class TypeBuilder {
       copyValue(static_cast<T*>(dst)->*member, static_cast<const T*>(src)->*member, remap);
     };
     info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  // A check of the authored values, run by the loader after the fields are read.
+  TypeBuilder& validate(std::function<bool(const T&, std::string&)> check) {
+    info_.validate = [check](const Component& c, std::string& e) { return check(static_cast<const T&>(c), e); };
     return *this;
   }
 

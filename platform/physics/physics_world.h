@@ -1,0 +1,68 @@
+#pragma once
+// The physics world of an engine: one simulation for every open scene. Each fixed step it pushes
+// moved transforms into the simulation, runs the wheel colliders, advances the simulation by the
+// step, writes the bodies' poses back and then delivers trigger and collision callbacks in the
+// order the touching pairs were found.
+//
+// Scene runs add it through the engine setup; a test can add it directly:
+//   Engine engine;
+//   engine.addSystem(std::make_unique<PhysicsWorld>());
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/physics/physics_types.h"
+
+namespace platform {
+
+class RigidBody;
+class Collider;
+class WheelCollider;
+struct WorldState;
+
+class PhysicsWorld : public EngineSystem {
+ public:
+  PhysicsWorld();
+  ~PhysicsWorld() override;
+
+  // The running engine's world, or null.
+  static PhysicsWorld* of(Engine& engine);
+  static PhysicsWorld* current();
+
+  void fixedStep(float dt) override;
+  void afterFixedStep() override;
+  void objectDestroyed(Object& object) override;
+
+  // Brings the simulation in line with the scene (new, changed or moved colliders and bodies).
+  // Steps and queries do this by themselves.
+  void sync();
+
+  // Queries (see Physics for the meaning of the arguments).
+  bool raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers,
+               RaycastHit* hit);
+  size_t raycastAll(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,
+                    QueryTriggerInteraction triggers, std::vector<RaycastHit>& hits);
+  bool sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, uint32_t layerMask,
+                  QueryTriggerInteraction triggers, RaycastHit* hit);
+
+  // Number of physics steps taken.
+  long stepCount() const { return steps_; }
+
+  // Internal: components report their life here.
+  void add(RigidBody& body);
+  void remove(RigidBody& body);
+  void add(Collider& collider);
+  void remove(Collider& collider);
+  void add(WheelCollider& wheel);
+  void remove(WheelCollider& wheel);
+  void bodyChanged(RigidBody& body);
+  void colliderChanged(Collider& collider);
+  WorldState& state() { return *state_; }
+
+ private:
+  std::unique_ptr<WorldState> state_;
+  long steps_ = 0;
+};
+
+}  // namespace platform
