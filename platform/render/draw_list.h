@@ -1,0 +1,66 @@
+#pragma once
+// The 2D primitives the UI hands to the renderer each frame: filled rectangles and text runs, in
+// pixels of the screen image with the origin at the top left. The UI lays text out with a
+// TextMeasurer, which measures with the same font the renderer draws with (so it works headless).
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math/vector.h"
+
+namespace platform {
+
+// Where a text run sits inside its rectangle. Scene files name the values upperLeft .. lowerRight
+// (registered next to the renderer's text drawing).
+enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+struct DrawRect {
+  Rect rect;
+  Color color;
+  std::string texture;  // a procedural texture name (checker, asphalt, ...); empty draws a flat colour
+};
+
+struct DrawText {
+  Rect rect;
+  std::string text;  // UTF-8; "\n" starts a new line
+  float fontSize = 24;
+  Color color;
+  TextAlign align = TextAlign::UpperLeft;
+  bool wrap = false;  // break lines at spaces to fit the rectangle's width
+};
+
+struct DrawCommand {
+  enum class Kind { Rect, Text } kind = Kind::Rect;
+  DrawRect rect;
+  DrawText text;
+};
+
+class DrawList2D {
+ public:
+  void rect(const Rect& r, const Color& color, std::string texture = {});
+  void text(const Rect& r, std::string text, float fontSize, const Color& color, TextAlign align = TextAlign::UpperLeft,
+            bool wrap = false);
+  // Later commands draw over earlier ones.
+  const std::vector<DrawCommand>& commands() const { return commands_; }
+  bool empty() const { return commands_.empty(); }
+  void clear() { commands_.clear(); }
+
+ private:
+  std::vector<DrawCommand> commands_;
+};
+
+// Size in pixels of a text run at a font size: width of the widest line, height of all lines.
+using TextMeasurer = std::function<Vec2(std::string_view text, float fontSize)>;
+// Measures with the game's UI font (DejaVu Sans); an estimate from the font size when the font is missing.
+TextMeasurer textMeasurer();
+Vec2 measureText(std::string_view text, float fontSize);
+// Height of one line of text at a font size, in pixels.
+float lineHeight(float fontSize);
+
+// The 2D overlay of the current frame: the UI submits its lists after the GUI passes; the renderer
+// draws them over the cameras' images, in submission order, and empties the queue every frame.
+void submitDrawList(const DrawList2D& list);
+std::vector<DrawList2D>& submittedDrawLists();
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+#include "platform/render/material.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "platform/render/render_device.h"
+
+namespace platform {
+
+namespace {
+struct ShaderTable {
+  std::map<std::string, std::unique_ptr<Shader>> shaders;
+  std::map<std::string, float> floats;
+  std::map<std::string, Vec4> vectors;
+  long blits = 0;
+};
+ShaderTable& table() {
+  static ShaderTable t;
+  return t;
+}
+}  // namespace
+
+bool Shader::add(ShaderSource source) {
+  auto& slot = table().shaders[source.name];
+  if (slot) {
+    // Keep the object so pointers handed out earlier stay valid.
+    *slot = Shader(std::move(source));
+  } else {
+    slot = std::make_unique<Shader>(std::move(source));
+  }
+  return true;
+}
+
+const Shader* Shader::find(const std::string& name) {
+  auto it = table().shaders.find(name);
+  return it == table().shaders.end() ? nullptr : it->second.get();
+}
+
+bool Shader::hasKeyword(const std::string& keyword) const {
+  return std::find(source_.keywords.begin(), source_.keywords.end(), keyword) != source_.keywords.end();
+}
+
+bool Shader::isSupported() const {
+  RenderDevice* d = RenderDevice::current();
+  return d && d->shaderSupported(*this);
+}
+
+void Shader::setGlobalFloat(const std::string& name, float value) { table().floats[name] = value; }
+void Shader::setGlobalVector(const std::string& name, Vec4 value) { table().vectors[name] = value; }
+float Shader::getGlobalFloat(const std::string& name) {
+  auto it = table().floats.find(name);
+  return it == table().floats.end() ? 0.0f : it->second;
+}
+Vec4 Shader::getGlobalVector(const std::string& name) {
+  auto it = table().vectors.find(name);
+  return it == table().vectors.end() ? Vec4{} : it->second;
+}
+const std::map<std::string, float>& Shader::globalFloats() { return table().floats; }
+const std::map<std::string, Vec4>& Shader::globalVectors() { return table().vectors; }
+
+float Material::getFloat(const std::string& name) const {
+  auto it = floats_.find(name);
+  return it == floats_.end() ? 0.0f : it->second;
+}
+
+Vec4 Material::getVector(const std::string& name) const {
+  auto it = vectors_.find(name);
+  return it == vectors_.end() ? Vec4{} : it->second;
+}
+
+RenderImage* Material::getTexture(const std::string& name) const {
+  auto it = textures_.find(name);
+  return it == textures_.end() ? nullptr : it->second.image.get();
+}
+
+bool Material::hasProperty(const std::string& name) const {
+  return floats_.count(name) || vectors_.count(name) || textures_.count(name);
+}
+
+void Graphics::blit(RenderImage& source, RenderImage& destination, Material* material, int pass) {
+  ++table().blits;
+  if (!source.isCreated()) source.create();
+  if (!destination.isCreated()) destination.create();
+  if (RenderDevice* d = RenderDevice::current()) d->blit(source, destination, material, pass);
+}
+
+long Graphics::blitCount() { return table().blits; }
+
+bool Graphics::supportsImageEffects() { return RenderDevice::current() != nullptr; }
+
+}  // namespace platform

@@ -1,0 +1,268 @@
+#include "platform/render/mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "platform/math/mathf.h"
+
+namespace platform {
+
+void Mesh::changed() { ++version_; }
+
+void Mesh::clear() {
+  vertices_.clear();
+  normals_.clear();
+  tangents_.clear();
+  colors_.clear();
+  uv_.clear();
+  triangles_.clear();
+  bounds_ = {};
+  changed();
+}
+
+void Mesh::setVertices(std::vector<Vec3> v) {
+  vertices_ = std::move(v);
+  recalculateBounds();
+  changed();
+}
+void Mesh::setNormals(std::vector<Vec3> n) { normals_ = std::move(n); changed(); }
+void Mesh::setTangents(std::vector<Vec4> t) { tangents_ = std::move(t); changed(); }
+void Mesh::setColors(std::vector<Color> c) { colors_ = std::move(c); changed(); }
+void Mesh::setUv(std::vector<Vec2> uv) { uv_ = std::move(uv); changed(); }
+void Mesh::setTriangles(std::vector<int> t) { triangles_ = std::move(t); changed(); }
+
+void Mesh::recalculateNormals() {
+  std::vector<Vec3> n(vertices_.size());
+  const int count = static_cast<int>(vertices_.size());
+  for (size_t i = 0; i + 2 < triangles_.size(); i += 3) {
+    int a = triangles_[i], b = triangles_[i + 1], c = triangles_[i + 2];
+    if (a < 0 || b < 0 || c < 0 || a >= count || b >= count || c >= count) continue;
+    // Clockwise triangles (seen from the front) give a cross product pointing to the viewer.
+    Vec3 f = cross(vertices_[b] - vertices_[a], vertices_[c] - vertices_[a]);
+    n[a] += f;
+    n[b] += f;
+    n[c] += f;
+  }
+  for (auto& v : n) v = v.normalized();
+  normals_ = std::move(n);
+  changed();
+}
+
+void Mesh::recalculateBounds() {
+  if (vertices_.empty()) {
+    bounds_ = {};
+    return;
+  }
+  Vec3 lo = vertices_[0], hi = vertices_[0];
+  for (const Vec3& v : vertices_) {
+    lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+    hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+  }
+  bounds_.center = (lo + hi) * 0.5f;
+  bounds_.extents = (hi - lo) * 0.5f;
+}
+
+namespace {
+
+// Collects vertices and turns every triangle so it is clockwise seen from outside (along its normals).
+struct Builder {
+  std::vector<Vec3> v, n;
+  std::vector<Vec2> uv;
+  std::vector<int> t;
+  int add(Vec3 p, Vec3 normal, Vec2 texcoord) {
+    v.push_back(p);
+    n.push_back(normal.normalized());
+    uv.push_back(texcoord);
+    return static_cast<int>(v.size()) - 1;
+  }
+  void tri(int a, int b, int c) {
+    Vec3 f = cross(v[b] - v[a], v[c] - v[a]);
+    if (dot(f, n[a] + n[b] + n[c]) < 0) std::swap(b, c);
+    t.insert(t.end(), {a, b, c});
+  }
+  void quad(int a, int b, int c, int d) {
+    tri(a, b, c);
+    tri(a, c, d);
+  }
+  std::shared_ptr<Mesh> build(const std::string& name) {
+    auto m = std::make_shared<Mesh>(name);
+    m->setVertices(std::move(v));
+    m->setNormals(std::move(n));
+    m->setUv(std::move(uv));
+    m->setTriangles(std::move(t));
+    std::vector<Vec4> tangents(m->vertexCount(), Vec4(1, 0, 0, 1));
+    m->setTangents(std::move(tangents));
+    return m;
+  }
+};
+
+void addFace(Builder& b, Vec3 center, Vec3 axisU, Vec3 axisV, Vec3 normal) {
+  int a = b.add(center - axisU - axisV, normal, {0, 0});
+  int c = b.add(center + axisU - axisV, normal, {1, 0});
+  int d = b.add(center + axisU + axisV, normal, {1, 1});
+  int e = b.add(center - axisU + axisV, normal, {0, 1});
+  b.quad(a, c, d, e);
+}
+
+std::shared_ptr<Mesh> makeBox() {
+  Builder b;
+  const float h = 0.5f;
+  addFace(b, {h, 0, 0}, {0, 0, h}, {0, h, 0}, {1, 0, 0});
+  addFace(b, {-h, 0, 0}, {0, 0, h}, {0, h, 0}, {-1, 0, 0});
+  addFace(b, {0, h, 0}, {h, 0, 0}, {0, 0, h}, {0, 1, 0});
+  addFace(b, {0, -h, 0}, {h, 0, 0}, {0, 0, h}, {0, -1, 0});
+  addFace(b, {0, 0, h}, {h, 0, 0}, {0, h, 0}, {0, 0, 1});
+  addFace(b, {0, 0, -h}, {h, 0, 0}, {0, h, 0}, {0, 0, -1});
+  return b.build("box");
+}
+
+// A surface of revolution about y from a profile of (radius, height) points with normals.
+void lathe(Builder& b, const std::vector<Vec2>& profile, const std::vector<Vec2>& normals, int sides) {
+  int rows = static_cast<int>(profile.size());
+  int base = static_cast<int>(b.v.size());
+  for (int r = 0; r < rows; ++r)
+    for (int s = 0; s <= sides; ++s) {
+      float a = 2 * kPi * s / sides;
+      float ca = std::cos(a), sa = std::sin(a);
+      Vec3 p{profile[r].x * ca, profile[r].y, profile[r].x * sa};
+      Vec3 nn{normals[r].x * ca, normals[r].y, normals[r].x * sa};
+      b.add(p, nn, {static_cast<float>(s) / sides, static_cast<float>(r) / (rows - 1)});
+    }
+  for (int r = 0; r + 1 < rows; ++r)
+    for (int s = 0; s < sides; ++s) {
+      int i0 = base + r * (sides + 1) + s, i1 = i0 + 1, i2 = i0 + sides + 1, i3 = i2 + 1;
+      if (profile[r].x > 1e-6f || profile[r + 1].x > 1e-6f) {
+        if (profile[r].x > 1e-6f) b.tri(i0, i1, i3);
+        if (profile[r + 1].x > 1e-6f) b.tri(i0, i3, i2);
+      }
+    }
+}
+
+void addCap(Builder& b, float y, float radius, float normalY, int sides) {
+  int center = b.add({0, y, 0}, {0, normalY, 0}, {0.5f, 0.5f});
+  int first = static_cast<int>(b.v.size());
+  for (int s = 0; s <= sides; ++s) {
+    float a = 2 * kPi * s / sides;
+    b.add({radius * std::cos(a), y, radius * std::sin(a)}, {0, normalY, 0},
+          {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+  }
+  for (int s = 0; s < sides; ++s) b.tri(center, first + s, first + s + 1);
+}
+
+std::shared_ptr<Mesh> makeSphere() {
+  Builder b;
+  std::vector<Vec2> prof, nrm;
+  const int rings = 16;
+  for (int r = 0; r <= rings; ++r) {
+    float phi = -kPi / 2 + kPi * r / rings;
+    Vec2 d{std::cos(phi), std::sin(phi)};
+    prof.push_back(d * 0.5f);
+    nrm.push_back(d);
+  }
+  lathe(b, prof, nrm, 24);
+  return b.build("sphere");
+}
+
+std::shared_ptr<Mesh> makeCylinder() {
+  Builder b;
+  lathe(b, {{0.5f, -1}, {0.5f, 1}}, {{1, 0}, {1, 0}}, 24);
+  addCap(b, 1, 0.5f, 1, 24);
+  addCap(b, -1, 0.5f, -1, 24);
+  return b.build("cylinder");
+}
+
+std::shared_ptr<Mesh> makeCapsule() {
+  Builder b;
+  std::vector<Vec2> prof, nrm;
+  const int half = 8;
+  for (int r = 0; r <= half; ++r) {  // lower hemisphere, centre at y = -0.5
+    float phi = -kPi / 2 + (kPi / 2) * r / half;
+    Vec2 d{std::cos(phi), std::sin(phi)};
+    prof.push_back(Vec2{d.x * 0.5f, d.y * 0.5f - 0.5f});
+    nrm.push_back(d);
+  }
+  for (int r = 0; r <= half; ++r) {  // upper hemisphere, centre at y = +0.5
+    float phi = (kPi / 2) * r / half;
+    Vec2 d{std::cos(phi), std::sin(phi)};
+    prof.push_back(Vec2{d.x * 0.5f, d.y * 0.5f + 0.5f});
+    nrm.push_back(d);
+  }
+  lathe(b, prof, nrm, 24);
+  return b.build("capsule");
+}
+
+std::shared_ptr<Mesh> makePlane() {
+  Builder b;
+  const int cells = 10;
+  for (int z = 0; z <= cells; ++z)
+    for (int x = 0; x <= cells; ++x)
+      b.add({x - 5.0f, 0, z - 5.0f}, {0, 1, 0}, {static_cast<float>(x) / cells, static_cast<float>(z) / cells});
+  for (int z = 0; z < cells; ++z)
+    for (int x = 0; x < cells; ++x) {
+      int i = z * (cells + 1) + x;
+      b.quad(i, i + 1, i + cells + 2, i + cells + 1);
+    }
+  return b.build("plane");
+}
+
+std::shared_ptr<Mesh> makeRamp() {
+  // A wedge in the unit cube: flat bottom, vertical back at +z, slope rising from -z to +z.
+  Builder b;
+  const float h = 0.5f;
+  addFace(b, {0, -h, 0}, {h, 0, 0}, {0, 0, h}, {0, -1, 0});
+  addFace(b, {0, 0, h}, {h, 0, 0}, {0, h, 0}, {0, 0, 1});
+  Vec3 slopeN = Vec3{0, 1, -1}.normalized();
+  addFace(b, {0, 0, 0}, {h, 0, 0}, {0, h, h}, slopeN);
+  for (float side : {-h, h}) {
+    Vec3 nn{side > 0 ? 1.0f : -1.0f, 0, 0};
+    int a = b.add({side, -h, -h}, nn, {0, 0});
+    int c = b.add({side, -h, h}, nn, {1, 0});
+    int d = b.add({side, h, h}, nn, {1, 1});
+    b.tri(a, c, d);
+  }
+  return b.build("ramp");
+}
+
+}  // namespace
+
+const std::vector<std::string>& Mesh::primitiveNames() {
+  static const std::vector<std::string> names{"box", "sphere", "cylinder", "capsule", "plane", "ramp"};
+  return names;
+}
+
+std::shared_ptr<Mesh> Mesh::primitive(const std::string& name) {
+  static std::map<std::string, std::shared_ptr<Mesh>> cache;
+  auto it = cache.find(name);
+  if (it != cache.end()) return it->second;
+  std::shared_ptr<Mesh> m;
+  if (name == "box") m = makeBox();
+  else if (name == "sphere") m = makeSphere();
+  else if (name == "cylinder") m = makeCylinder();
+  else if (name == "capsule") m = makeCapsule();
+  else if (name == "plane") m = makePlane();
+  else if (name == "ramp") m = makeRamp();
+  else return nullptr;
+  cache[name] = m;
+  return m;
+}
+
+bool MeshHandle::fromJson(const nlohmann::json& j, MeshHandle& out, std::string& error) {
+  if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
+    out = MeshHandle();
+    return true;
+  }
+  if (!j.is_string()) {
+    error = "expected a mesh name";
+    return false;
+  }
+  auto m = Mesh::primitive(j.get<std::string>());
+  if (!m) {
+    error = "unknown mesh '" + j.get<std::string>() + "' (box, sphere, cylinder, capsule, plane, ramp or empty)";
+    return false;
+  }
+  out = MeshHandle(m);
+  return true;
+}
+
+}  // namespace platform

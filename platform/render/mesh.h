@@ -1,0 +1,91 @@
+#pragma once
+// Triangle meshes: the built-in primitives and meshes built in code from vertex arrays.
+// Every change bumps a version so the renderer re-uploads the mesh before drawing it.
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/math/vector.h"
+
+namespace platform {
+
+struct Bounds {
+  Vec3 center;
+  Vec3 extents;  // half the size
+  Vec3 min() const { return center - extents; }
+  Vec3 max() const { return center + extents; }
+  Vec3 size() const { return extents * 2.0f; }
+};
+
+class Mesh {
+ public:
+  Mesh() = default;
+  explicit Mesh(std::string name) : name_(std::move(name)) {}
+
+  const std::string& name() const { return name_; }
+  void setName(std::string n) { name_ = std::move(n); }
+
+  // Empties every array.
+  void clear();
+  void setVertices(std::vector<Vec3> v);
+  void setNormals(std::vector<Vec3> n);
+  void setTangents(std::vector<Vec4> t);
+  void setColors(std::vector<Color> c);
+  void setUv(std::vector<Vec2> uv);
+  // Three vertex indices per triangle; triangles naming a missing vertex are not drawn.
+  void setTriangles(std::vector<int> t);
+
+  const std::vector<Vec3>& vertices() const { return vertices_; }
+  const std::vector<Vec3>& normals() const { return normals_; }
+  const std::vector<Vec4>& tangents() const { return tangents_; }
+  const std::vector<Color>& colors() const { return colors_; }
+  const std::vector<Vec2>& uv() const { return uv_; }
+  const std::vector<int>& triangles() const { return triangles_; }
+  size_t vertexCount() const { return vertices_.size(); }
+
+  // Smooth normals from the triangles (area weighted).
+  void recalculateNormals();
+  void recalculateBounds();
+  const Bounds& bounds() const { return bounds_; }
+
+  uint64_t version() const { return version_; }
+
+  // The built-in primitives, each one shared mesh (copy it before editing):
+  // box (1 m cube), sphere (0.5 m radius), cylinder (2 m tall, 0.5 m radius), capsule (2 m, 0.5 m),
+  // plane (10 x 10 m, facing up), ramp (1 m wedge rising towards +z). Null for an unknown name.
+  static std::shared_ptr<Mesh> primitive(const std::string& name);
+  static const std::vector<std::string>& primitiveNames();
+
+ private:
+  void changed();
+  std::string name_;
+  std::vector<Vec3> vertices_;
+  std::vector<Vec3> normals_;
+  std::vector<Vec4> tangents_;
+  std::vector<Color> colors_;
+  std::vector<Vec2> uv_;
+  std::vector<int> triangles_;
+  Bounds bounds_;
+  uint64_t version_ = 1;
+};
+
+// A mesh field of a component: a primitive name in scene files, any mesh in code.
+class MeshHandle {
+ public:
+  MeshHandle() = default;
+  MeshHandle(std::shared_ptr<Mesh> mesh) : mesh_(std::move(mesh)) {}
+  Mesh* get() const { return mesh_.get(); }
+  Mesh* operator->() const { return mesh_.get(); }
+  Mesh& operator*() const { return *mesh_; }
+  explicit operator bool() const { return mesh_ != nullptr; }
+  const std::shared_ptr<Mesh>& shared() const { return mesh_; }
+  // "" or null: no mesh; a primitive name; anything else is an error naming the choices.
+  static bool fromJson(const nlohmann::json& j, MeshHandle& out, std::string& error);
+
+ private:
+  std::shared_ptr<Mesh> mesh_;
+};
+
+}  // namespace platform

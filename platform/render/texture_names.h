@@ -1,0 +1,16 @@
+#pragma once
+// Procedural textures: named patterns generated at load time (there are no image files).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// checker, asphalt, grass, dirt, sand, gravel, concrete, brick, wood, metal, stripes, noise,
+// skidmark (soft-edged mark across u), particle (round soft spot), white.
+const std::vector<std::string>& proceduralTextureNames();
+bool isProceduralTexture(const std::string& name);
+// RGBA8 pixels of a square texture of the given size; an unknown name gives plain white.
+std::vector<uint8_t> generateProceduralTexture(const std::string& name, int size);
+
+}  // namespace platform
