@@ -1,0 +1,53 @@
+#include "platform/ui/touch_controls.h"
+
+#include "platform/data/registry.h"
+#include "platform/ui/painter.h"
+#include "platform/ui/ui_input.h"
+
+namespace platform {
+
+void TouchControl::pointerDown(Vec2) {
+  if (pressed_) return;
+  pressed_ = true;
+  apply(true);
+}
+
+void TouchControl::pointerUp(Vec2, bool) {
+  if (!pressed_) return;
+  pressed_ = false;
+  apply(false);
+}
+
+void TouchControl::onDisable() {
+  // A control hidden under a held finger must not leave its input stuck on.
+  if (pressed_) {
+    pressed_ = false;
+    apply(false);
+  }
+}
+
+void TouchControl::draw(UiPainter& p, bool) const {
+  p.rect(canvasRect(), pressed_ ? Color{1, 1, 1, 0.45f} : Color{1, 1, 1, 0.2f});
+}
+
+void TouchAxis::apply(bool pressed) { setVirtualTouchAxis(this, axis, value, pressed); }
+
+void TouchButton::apply(bool pressed) { setVirtualTouchButton(this, button, pressed); }
+
+void TouchButton::onEnable() {
+  // Makes the button's name known before the first press, so reading it logs nothing.
+  setVirtualTouchButton(this, button, false);
+}
+
+SKIDLINE_REGISTER(TouchAxis, "TouchAxis") {
+  r.field("rect", &TouchAxis::rect);
+  r.field("axis", &TouchAxis::axis);
+  r.field("value", &TouchAxis::value);
+}
+
+SKIDLINE_REGISTER(TouchButton, "TouchButton") {
+  r.field("rect", &TouchButton::rect);
+  r.field("button", &TouchButton::button);
+}
+
+}  // namespace platform

@@ -1,0 +1,172 @@
+#include "platform/ui/ui_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/app/engine_setup.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/gui_context.h"
+
+namespace platform {
+
+namespace {
+constexpr float kNavThreshold = 0.5f;
+constexpr double kRepeatDelay = 0.5;  // seconds a held direction waits before repeating
+constexpr double kRepeatRate = 0.1;
+
+int navCode(Vec2 v) {
+  if (std::fabs(v.x) >= std::fabs(v.y)) {
+    if (v.x >= kNavThreshold) return 1 + static_cast<int>(NavDirection::Right);
+    if (v.x <= -kNavThreshold) return 1 + static_cast<int>(NavDirection::Left);
+  }
+  if (v.y >= kNavThreshold) return 1 + static_cast<int>(NavDirection::Up);
+  if (v.y <= -kNavThreshold) return 1 + static_cast<int>(NavDirection::Down);
+  return 0;
+}
+
+const bool kRegistered = registerSystemFactory(50, [](Engine& engine, const RunOptions& options) {
+  engine.addSystem(std::make_unique<UiSystem>(
+      engine, Vec2{static_cast<float>(options.width), static_cast<float>(options.height)}));
+});
+}  // namespace
+
+UiSystem::UiSystem(Engine& engine, Vec2 screen) : engine_(engine), screen_(screen), gui_(std::make_unique<GuiContext>()) {}
+UiSystem::~UiSystem() = default;
+
+void UiSystem::setTextMeasure(TextMeasure measure) { measure_ = std::move(measure); }
+
+std::vector<Widget*> UiSystem::widgetsInDrawOrder() const {
+  std::vector<Widget*> out;
+  std::vector<Widget*> onTop;  // open lists cover everything else
+  for (Widget* w : engine_.findObjectsOfType<Widget>()) {
+    if (!w->visible()) continue;
+    (w->capturing() ? onTop : out).push_back(w);
+  }
+  out.insert(out.end(), onTop.begin(), onTop.end());
+  return out;
+}
+
+Widget* UiSystem::widgetAt(Vec2 p) const {
+  auto widgets = widgetsInDrawOrder();
+  for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
+    Widget* w = *it;
+    if (!w->takesPointer()) continue;
+    if (w->screenRect(screen_).contains(p) || w->hitExtra(w->toCanvasPoint(p, screen_))) return w;
+  }
+  return nullptr;
+}
+
+void UiSystem::beginFrame() {
+  frameInput_ = source_ ? source_() : readUiInput(engine_);
+  guiReleases_.clear();
+  handlePointers(frameInput_);
+  handleNavigation(frameInput_);
+}
+
+void UiSystem::handlePointers(const UiInput& input) {
+  // A pointer that vanished without a release (a lost touch) lets go of what it held.
+  for (auto it = pressed_.begin(); it != pressed_.end();) {
+    bool present = std::any_of(input.pointers.begin(), input.pointers.end(), [&](const UiPointer& p) { return p.id == it->first; });
+    if (!present) {
+      if (Widget* w = it->second.get()) w->pointerUp(Vec2{-1e9f, -1e9f}, false);
+      it = pressed_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const UiPointer& p : input.pointers) {
+    if (!std::isfinite(p.position.x) || !std::isfinite(p.position.y)) continue;
+    if (p.down) {
+      // A press outside an open list closes it and goes no further.
+      bool closedList = false;
+      for (Widget* w : widgetsInDrawOrder())
+        if (w->capturing() && !w->screenRect(screen_).contains(p.position) &&
+            !w->hitExtra(w->toCanvasPoint(p.position, screen_))) {
+          w->cancel();
+          closedList = true;
+        }
+      if (closedList) continue;
+      if (Widget* w = widgetAt(p.position)) {
+        pressed_[p.id] = Ref<Widget>(w);
+        if (w->selectable())
+          if (EventSystem* es = EventSystem::current()) es->setSelectedGameObject(&w->gameObject());
+        w->pointerDown(w->toCanvasPoint(p.position, screen_));
+      } else {
+        guiPresses_[p.id] = p.position;
+      }
+    }
+    auto held = pressed_.find(p.id);
+    if (held != pressed_.end() && p.held && !p.down)
+      if (Widget* w = held->second.get()) w->pointerDrag(w->toCanvasPoint(p.position, screen_));
+    if (p.up) {
+      if (held != pressed_.end()) {
+        if (Widget* w = held->second.get()) {
+          Vec2 local = w->toCanvasPoint(p.position, screen_);
+          w->pointerUp(local, widgetAt(p.position) == w);
+        }
+        pressed_.erase(held);
+      } else if (auto gp = guiPresses_.find(p.id); gp != guiPresses_.end()) {
+        guiReleases_.push_back({gp->second, p.position, false});
+        guiPresses_.erase(gp);
+      }
+    }
+  }
+  // Presses of pointers that are gone no longer count for the GUI either.
+  std::erase_if(guiPresses_, [&](const auto& entry) {
+    return std::none_of(input.pointers.begin(), input.pointers.end(), [&](const UiPointer& p) { return p.id == entry.first; });
+  });
+}
+
+void UiSystem::handleNavigation(const UiInput& input) {
+  EventSystem* es = EventSystem::current();
+  int code = navCode(input.navigation);
+  double now = engine_.time().unscaledTime;
+  if (es && code != 0) {
+    bool fresh = code != lastNavCode_;
+    if (fresh || now >= nextRepeat_) {
+      es->move(static_cast<NavDirection>(code - 1));
+      nextRepeat_ = now + (fresh ? kRepeatDelay : kRepeatRate);
+    }
+  }
+  lastNavCode_ = code;
+  if (!es) return;
+  if (input.submit) es->submit();
+  if (input.cancel) es->cancel();
+}
+
+void UiSystem::paintCanvases() {
+  UiPainter painter(items_, screen_);
+  EventSystem* es = EventSystem::current();
+  Widget* selected = es ? es->selectedWidget() : nullptr;
+  for (Widget* w : widgetsInDrawOrder()) {
+    painter.setCanvas(w->canvas());
+    w->draw(painter, w == selected);
+  }
+}
+
+void UiSystem::guiBegin() {
+  items_.clear();
+  record_.clear();
+  paintCanvases();
+  gui_->begin(screen_, measure_, std::move(guiReleases_), items_, record_);
+  guiReleases_.clear();
+}
+
+void UiSystem::guiEnd() {
+  gui_->end();
+  presentDrawItems(engine_, items_);
+}
+
+bool UiSystem::clickObject(Object& object, std::string& error) {
+  if (!object.activeInHierarchy()) {
+    error = "object '" + object.name() + "' is not active";
+    return false;
+  }
+  if (Button* b = object.getComponent<Button>()) return b->click(), true;
+  if (Toggle* t = object.getComponent<Toggle>()) return t->click(), true;
+  if (Dropdown* d = object.getComponent<Dropdown>()) return d->click(), true;
+  error = "object '" + object.name() + "' has no button, toggle or dropdown";
+  return false;
+}
+
+}  // namespace platform
