@@ -1,0 +1,342 @@
+#include "platform/anim/animator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/anim/object_path.h"
+#include "platform/core/log.h"
+#include "platform/data/registry.h"
+
+namespace platform {
+
+SKIDLINE_ENUM(AnimatorConditionMode, {{"if", AnimatorConditionMode::If},
+                                      {"ifNot", AnimatorConditionMode::IfNot},
+                                      {"greater", AnimatorConditionMode::Greater},
+                                      {"less", AnimatorConditionMode::Less},
+                                      {"equals", AnimatorConditionMode::Equals},
+                                      {"notEqual", AnimatorConditionMode::NotEqual}});
+
+SKIDLINE_RECORD(AnimatorCondition) {
+  r.field("parameter", &AnimatorCondition::parameter);
+  r.field("mode", &AnimatorCondition::mode);
+  r.field("threshold", &AnimatorCondition::threshold);
+}
+
+SKIDLINE_RECORD(AnimatorTransition) {
+  r.field("to", &AnimatorTransition::to);
+  r.field("conditions", &AnimatorTransition::conditions);
+  r.field("exitTime", &AnimatorTransition::exitTime);
+}
+
+SKIDLINE_RECORD(AnimatorState) {
+  r.field("name", &KeyframeClip::name);
+  r.field("length", &KeyframeClip::length);
+  r.field("loop", &KeyframeClip::loop);
+  r.field("speed", &KeyframeClip::speed);
+  r.field("keys", &KeyframeClip::keys);
+  r.field("layer", &AnimatorState::layer);
+  r.field("transitions", &AnimatorState::transitions);
+}
+
+SKIDLINE_RECORD(AnimatorBones) {
+  r.field("leftFoot", &AnimatorBones::leftFoot);
+  r.field("rightFoot", &AnimatorBones::rightFoot);
+  r.field("leftHand", &AnimatorBones::leftHand);
+  r.field("rightHand", &AnimatorBones::rightHand);
+  r.field("head", &AnimatorBones::head);
+}
+
+SKIDLINE_REGISTER(Animator, "Animator") {
+  r.field("states", &Animator::states);
+  r.field("parameters", &Animator::parameters);
+  r.field("bones", &Animator::bones);
+  r.field("enabled", &Animator::enabledOnLoad);
+  r.field("speed", &Animator::speed);
+  r.method("Play", &Animator::playFromStart);
+  r.method("SetTrigger", &Animator::setTrigger);
+  r.method("ResetTrigger", &Animator::resetTrigger);
+}
+
+bool AnimatorParameters::fromJson(const nlohmann::json& j, AnimatorParameters& out, std::string& error) {
+  if (!j.is_object()) {
+    error = "expected {name: value}";
+    return false;
+  }
+  static const std::pair<const char*, AnimatorParameterType> kTypes[] = {{"float", AnimatorParameterType::Float},
+                                                                         {"int", AnimatorParameterType::Int},
+                                                                         {"bool", AnimatorParameterType::Bool},
+                                                                         {"trigger", AnimatorParameterType::Trigger}};
+  out.values.clear();
+  for (auto& [name, v] : j.items()) {
+    AnimatorParameter p;
+    const nlohmann::json* value = &v;
+    if (v.is_object()) {
+      auto t = v.find("type");
+      if (t == v.end() || !t->is_string()) {
+        error = name + ": expected a \"type\" of float, int, bool or trigger";
+        return false;
+      }
+      bool known = false;
+      for (auto& [n, type] : kTypes)
+        if (*t == n) { p.type = type; known = true; }
+      if (!known) {
+        error = name + ": unknown parameter type '" + t->get<std::string>() + "'";
+        return false;
+      }
+      auto val = v.find("value");
+      static const nlohmann::json kZero = 0;
+      value = val == v.end() ? &kZero : &*val;
+      if (!value->is_number() && !value->is_boolean()) {
+        error = name + ": expected a number or true/false value";
+        return false;
+      }
+      p.value = value->is_boolean() ? (value->get<bool>() ? 1.0f : 0.0f) : value->get<float>();
+    } else if (v.is_boolean()) {
+      p.type = AnimatorParameterType::Bool;
+      p.value = v.get<bool>() ? 1.0f : 0.0f;
+    } else if (v.is_number_integer()) {
+      p.type = AnimatorParameterType::Int;
+      p.value = v.get<float>();
+    } else if (v.is_number()) {
+      p.type = AnimatorParameterType::Float;
+      p.value = v.get<float>();
+    } else if (v == "trigger") {
+      p.type = AnimatorParameterType::Trigger;
+    } else {
+      error = name + ": expected a number, true/false, \"trigger\" or {type, value}";
+      return false;
+    }
+    if (!std::isfinite(p.value)) {
+      error = name + ": the value must be finite";
+      return false;
+    }
+    if (p.type == AnimatorParameterType::Int) p.value = std::trunc(p.value);
+    if (p.type == AnimatorParameterType::Bool || p.type == AnimatorParameterType::Trigger) p.value = p.value != 0 ? 1.0f : 0.0f;
+    out.values[name] = p;
+  }
+  return true;
+}
+
+void Animator::onCreate() {
+  setupLayers();
+  if (!enabledOnLoad) setEnabled(false);
+}
+
+void Animator::setupLayers() {
+  layers_.clear();
+  for (size_t i = 0; i < states.size(); ++i)
+    if (!layerState(states[i].layer)) layers_.push_back({states[i].layer, static_cast<int>(i), 0});
+  std::sort(layers_.begin(), layers_.end(), [](auto& a, auto& b) { return a.layer < b.layer; });
+  layersReady_ = true;
+}
+
+Animator::LayerState* Animator::layerState(int layer) {
+  for (auto& l : layers_)
+    if (l.layer == layer) return &l;
+  return nullptr;
+}
+const Animator::LayerState* Animator::layerState(int layer) const {
+  for (auto& l : layers_)
+    if (l.layer == layer) return &l;
+  return nullptr;
+}
+
+std::vector<int> Animator::layers() const {
+  std::vector<int> out;
+  for (auto& l : layers_) out.push_back(l.layer);
+  return out;
+}
+
+int Animator::findState(const std::string& name, int layer) const {
+  int best = -1;
+  for (size_t i = 0; i < states.size(); ++i) {
+    if (states[i].name != name) continue;
+    if (layer >= 0 && states[i].layer != layer) continue;
+    if (best < 0 || states[i].layer < states[static_cast<size_t>(best)].layer) best = static_cast<int>(i);
+  }
+  return best;
+}
+
+bool Animator::hasState(const std::string& stateName, int layer) const { return findState(stateName, layer) >= 0; }
+
+void Animator::play(const std::string& stateName, int layer, float normalizedTime) {
+  if (!layersReady_) setupLayers();
+  int idx = findState(stateName, layer);
+  if (idx < 0) {
+    Log::warning("Animator on '" + objectPath(gameObject()) + "' has no state '" + stateName + "'" +
+                 (layer >= 0 ? " in layer " + std::to_string(layer) : ""));
+    return;
+  }
+  const AnimatorState& s = states[static_cast<size_t>(idx)];
+  LayerState* ls = layerState(s.layer);
+  if (!ls) {
+    layers_.push_back({s.layer, idx, 0});
+    std::sort(layers_.begin(), layers_.end(), [](auto& a, auto& b) { return a.layer < b.layer; });
+    ls = layerState(s.layer);
+  }
+  ls->state = idx;
+  float t = std::isfinite(normalizedTime) ? normalizedTime : 0.0f;
+  ls->time = std::max(0.0f, t) * std::max(0.0f, s.length);
+  advanceClipTime(s, ls->time, 0);  // wraps or clamps into the clip
+}
+
+std::string Animator::currentState(int layer) const {
+  const LayerState* ls = layerState(layer);
+  return ls && ls->state >= 0 ? states[static_cast<size_t>(ls->state)].name : std::string();
+}
+
+float Animator::stateTime(int layer) const {
+  const LayerState* ls = layerState(layer);
+  return ls ? ls->time : 0.0f;
+}
+
+float Animator::normalizedTime(int layer) const {
+  const LayerState* ls = layerState(layer);
+  if (!ls || ls->state < 0) return 0;
+  float len = states[static_cast<size_t>(ls->state)].length;
+  return len > 0 ? ls->time / len : 0.0f;
+}
+
+AnimatorParameter* Animator::parameter(const std::string& name, const char* op) {
+  auto it = parameters.values.find(name);
+  if (it != parameters.values.end()) return &it->second;
+  if (std::find(warned_.begin(), warned_.end(), name) == warned_.end()) {
+    warned_.push_back(name);
+    Log::warning("Animator on '" + objectPath(gameObject()) + "' has no parameter '" + name + "' (" + op + ")");
+  }
+  return nullptr;
+}
+
+void Animator::setFloat(const std::string& name, float value) {
+  if (auto* p = parameter(name, "setFloat")) {
+    if (!std::isfinite(value)) return;
+    p->value = p->type == AnimatorParameterType::Int ? std::trunc(value) : value;
+  }
+}
+float Animator::getFloat(const std::string& name) const {
+  auto it = parameters.values.find(name);
+  return it == parameters.values.end() ? 0.0f : it->second.value;
+}
+void Animator::setInt(const std::string& name, int value) {
+  if (auto* p = parameter(name, "setInt")) p->value = static_cast<float>(value);
+}
+int Animator::getInt(const std::string& name) const {
+  float v = getFloat(name);
+  return v >= 2147483647.0f ? 2147483647 : (v <= -2147483648.0f ? -2147483647 - 1 : static_cast<int>(v));
+}
+void Animator::setBool(const std::string& name, bool value) {
+  if (auto* p = parameter(name, "setBool")) p->value = value ? 1.0f : 0.0f;
+}
+bool Animator::getBool(const std::string& name) const { return getFloat(name) != 0; }
+void Animator::setTrigger(const std::string& name) {
+  if (auto* p = parameter(name, "setTrigger")) p->value = 1;
+}
+void Animator::resetTrigger(const std::string& name) {
+  if (auto* p = parameter(name, "resetTrigger")) p->value = 0;
+}
+
+void Animator::setIKPosition(AvatarIKGoal goal, Vec3 position) {
+  if (position.isFinite()) goals_[index(goal)].position = position;
+}
+void Animator::setIKRotation(AvatarIKGoal goal, Quat rotation) {
+  if (rotation.isFinite()) goals_[index(goal)].rotation = rotation.normalized();
+}
+static float clampWeight(float w) { return std::isfinite(w) ? std::clamp(w, 0.0f, 1.0f) : 0.0f; }
+void Animator::setIKPositionWeight(AvatarIKGoal goal, float weight) { goals_[index(goal)].positionWeight = clampWeight(weight); }
+void Animator::setIKRotationWeight(AvatarIKGoal goal, float weight) { goals_[index(goal)].rotationWeight = clampWeight(weight); }
+void Animator::setLookAtWeight(float weight) { lookAtWeight_ = clampWeight(weight); }
+
+bool Animator::conditionHolds(const AnimatorCondition& c) const {
+  auto it = parameters.values.find(c.parameter);
+  if (it == parameters.values.end()) return false;
+  float v = it->second.value;
+  switch (c.mode) {
+    case AnimatorConditionMode::If: return v != 0;
+    case AnimatorConditionMode::IfNot: return v == 0;
+    case AnimatorConditionMode::Greater: return v > c.threshold;
+    case AnimatorConditionMode::Less: return v < c.threshold;
+    case AnimatorConditionMode::Equals: return v == c.threshold;
+    case AnimatorConditionMode::NotEqual: return v != c.threshold;
+  }
+  return false;
+}
+
+void Animator::runTransitions(LayerState& ls) {
+  if (ls.state < 0) return;
+  const AnimatorState& s = states[static_cast<size_t>(ls.state)];
+  for (const auto& tr : s.transitions) {
+    if (tr.exitTime >= 0 && (s.length > 0 ? ls.time / s.length : 1.0f) < tr.exitTime) continue;
+    bool all = true;
+    for (const auto& c : tr.conditions) all = all && conditionHolds(c);
+    if (!all) continue;
+    int to = findState(tr.to, ls.layer);
+    if (to < 0) to = findState(tr.to, -1);
+    if (to < 0) continue;
+    // A transition uses up the triggers it tested.
+    for (const auto& c : tr.conditions) {
+      auto it = parameters.values.find(c.parameter);
+      if (it != parameters.values.end() && it->second.type == AnimatorParameterType::Trigger) it->second.value = 0;
+    }
+    ls.state = to;
+    ls.time = 0;
+    return;
+  }
+}
+
+void Animator::restoreRestPoses() {
+  for (const auto& r : restPoses_)
+    if (Transform* t = transform().find(r.path)) {
+      t->setLocalPosition(r.position);
+      t->setLocalRotation(r.rotation);
+    }
+  restPoses_.clear();
+}
+
+void Animator::update(float dt) {
+  if (!layersReady_) setupLayers();
+  restoreRestPoses();
+  float step = std::isfinite(dt * speed) ? dt * speed : 0.0f;
+  for (auto& ls : layers_) {
+    if (ls.state < 0 || static_cast<size_t>(ls.state) >= states.size()) continue;
+    advanceClipTime(states[static_cast<size_t>(ls.state)], ls.time, step);
+    runTransitions(ls);
+    states[static_cast<size_t>(ls.state)].apply(transform(), ls.time);
+  }
+  // The inverse-kinematics pass: the components on this object set goals, then the limbs follow.
+  Object& self = gameObject();
+  for (size_t i = 0; i < self.components().size(); ++i) {
+    Component* c = self.components()[i].get();
+    if (c == this || !c->started() || !c->isActiveAndEnabled()) continue;
+    c->onIkPass();
+  }
+  applyIk();
+}
+
+void Animator::applyIk() {
+  const std::string* paths[4] = {&bones.leftFoot, &bones.rightFoot, &bones.leftHand, &bones.rightHand};
+  auto remember = [this](const std::string& path, Transform& t) {
+    for (const auto& r : restPoses_)
+      if (r.path == path) return;
+    restPoses_.push_back({path, t.localPosition(), t.localRotation()});
+  };
+  for (int g = 0; g < 4; ++g) {
+    const Goal& goal = goals_[g];
+    if (paths[g]->empty() || (goal.positionWeight <= 0 && goal.rotationWeight <= 0)) continue;
+    Transform* t = transform().find(*paths[g]);
+    if (!t) continue;
+    remember(*paths[g], *t);
+    if (goal.positionWeight > 0) t->setPosition(lerp(t->position(), goal.position, goal.positionWeight));
+    if (goal.rotationWeight > 0) t->setRotation(slerp(t->rotation(), goal.rotation, goal.rotationWeight));
+  }
+  if (lookAt_ && lookAtWeight_ > 0 && !bones.head.empty()) {
+    if (Transform* head = transform().find(bones.head)) {
+      Vec3 dir = *lookAt_ - head->position();
+      if (dir.sqrMagnitude() > 1e-8f) {
+        remember(bones.head, *head);
+        head->setRotation(slerp(head->rotation(), Quat::lookRotation(dir, head->up()), lookAtWeight_));
+      }
+    }
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,146 @@
+#pragma once
+// Animators: named states in layers, each a keyframed transform clip, a set of parameters
+// (float, int, bool, trigger) that code and transitions read, and an inverse-kinematics pass.
+//
+// Each frame the animation system moves every enabled animator's current states on, poses the
+// objects they key, calls onIkPass() on the components of the animator's object, and then pulls
+// the limb objects named in `bones` towards the goals set there: a goal's position weight blends
+// the limb's world position towards the goal, its rotation weight its world rotation. The look-at
+// goal turns the `head` object to face its position by its weight. Goals and weights persist
+// until changed.
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/anim/keyframe_clip.h"
+#include "platform/core/component.h"
+
+namespace platform {
+
+enum class AnimatorParameterType { Float, Int, Bool, Trigger };
+
+struct AnimatorParameter {
+  AnimatorParameterType type = AnimatorParameterType::Float;
+  float value = 0;  // bools and triggers hold 0 or 1
+};
+
+// Authored as {name: value}: a number is a float (a whole number written without a point is an
+// int), true/false a bool, "trigger" a trigger, or {"type": "float|int|bool|trigger", "value": v}.
+struct AnimatorParameters {
+  std::map<std::string, AnimatorParameter> values;
+  static bool fromJson(const nlohmann::json& j, AnimatorParameters& out, std::string& error);
+};
+
+// A transition leaves its state when every condition holds (and, with an exit time, once the
+// state's normalised time has reached it). Modes: "if" (bool true or trigger set), "ifNot",
+// "greater", "less", "equals", "notEqual" against `threshold`.
+enum class AnimatorConditionMode { If, IfNot, Greater, Less, Equals, NotEqual };
+struct AnimatorCondition {
+  std::string parameter;
+  AnimatorConditionMode mode = AnimatorConditionMode::If;
+  float threshold = 0;
+};
+struct AnimatorTransition {
+  std::string to;
+  std::vector<AnimatorCondition> conditions;
+  float exitTime = -1;  // normalised time; negative means none
+};
+
+struct AnimatorState : KeyframeClip {
+  int layer = 0;
+  std::vector<AnimatorTransition> transitions;
+};
+
+// Object paths (below the animator's object) of the limbs the IK goals move.
+struct AnimatorBones {
+  std::string leftFoot, rightFoot, leftHand, rightHand, head;
+};
+
+enum class AvatarIKGoal { LeftFoot = 0, RightFoot = 1, LeftHand = 2, RightHand = 3 };
+
+class Animator : public Component {
+ public:
+  std::vector<AnimatorState> states;  // the first state of each layer is where it starts
+  AnimatorParameters parameters;
+  AnimatorBones bones;
+  bool enabledOnLoad = true;  // the authored "enabled"
+  float speed = 1;
+
+  // Plays `stateName` from normalizedTime (0 = its start) in `layer`, or with layer -1 in the
+  // first layer that has a state of that name. An unknown state logs a warning and changes nothing.
+  void play(const std::string& stateName, int layer = -1, float normalizedTime = 0);
+  // The state a layer is in ("" when the layer has none), its time in seconds and normalised.
+  std::string currentState(int layer = 0) const;
+  float stateTime(int layer = 0) const;
+  float normalizedTime(int layer = 0) const;
+  std::vector<int> layers() const;
+  bool hasState(const std::string& stateName, int layer = -1) const;
+
+  void setFloat(const std::string& name, float value);
+  float getFloat(const std::string& name) const;
+  void setInt(const std::string& name, int value);
+  int getInt(const std::string& name) const;
+  void setBool(const std::string& name, bool value);
+  bool getBool(const std::string& name) const;
+  void setTrigger(const std::string& name);
+  void resetTrigger(const std::string& name);
+  bool hasParameter(const std::string& name) const { return parameters.values.count(name) != 0; }
+
+  // IK goals, meant to be set from onIkPass().
+  void setIKPosition(AvatarIKGoal goal, Vec3 position);
+  void setIKPositionWeight(AvatarIKGoal goal, float weight);
+  void setIKRotation(AvatarIKGoal goal, Quat rotation);
+  void setIKRotationWeight(AvatarIKGoal goal, float weight);
+  Vec3 getIKPosition(AvatarIKGoal goal) const { return goals_[index(goal)].position; }
+  Quat getIKRotation(AvatarIKGoal goal) const { return goals_[index(goal)].rotation; }
+  float getIKPositionWeight(AvatarIKGoal goal) const { return goals_[index(goal)].positionWeight; }
+  float getIKRotationWeight(AvatarIKGoal goal) const { return goals_[index(goal)].rotationWeight; }
+  void setLookAtPosition(Vec3 position) { lookAt_ = position; }
+  void setLookAtWeight(float weight);
+  // Plays a state from its start in the first layer that has it (for bindings and scripts).
+  void playFromStart(const std::string& stateName) { play(stateName); }
+
+  void onCreate() override;
+
+  // Animation system side: one frame of `dt` scaled seconds.
+  void update(float dt);
+
+ private:
+  struct LayerState {
+    int layer = 0;
+    int state = -1;  // index into states
+    float time = 0;
+  };
+  struct Goal {
+    Vec3 position;
+    Quat rotation;
+    float positionWeight = 0, rotationWeight = 0;
+  };
+  struct RestPose {
+    std::string path;
+    Vec3 position;
+    Quat rotation;
+  };
+  static int index(AvatarIKGoal g) { return static_cast<int>(g); }
+  void setupLayers();
+  LayerState* layerState(int layer);
+  const LayerState* layerState(int layer) const;
+  int findState(const std::string& name, int layer) const;
+  AnimatorParameter* parameter(const std::string& name, const char* op);
+  bool conditionHolds(const AnimatorCondition& c) const;
+  void runTransitions(LayerState& ls);
+  void restoreRestPoses();
+  void applyIk();
+
+  std::vector<LayerState> layers_;
+  bool layersReady_ = false;
+  Goal goals_[4];
+  std::optional<Vec3> lookAt_;
+  float lookAtWeight_ = 0;
+  std::vector<RestPose> restPoses_;
+  std::vector<std::string> warned_;
+};
+
+}  // namespace platform

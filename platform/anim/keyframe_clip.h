@@ -1,0 +1,42 @@
+#pragma once
+// Keyframed transform clips shared by animators and legacy animations. A key sets any of a
+// position, a rotation (Euler degrees) and a scale of the object at `path` below the animated
+// object ("" is the object itself) at `time` seconds; values between keys are interpolated
+// (positions and scales linearly, rotations along the shortest arc).
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/core/transform.h"
+#include "platform/math/quaternion.h"
+#include "platform/math/vector.h"
+
+namespace platform {
+
+struct TransformKey {
+  std::string path;
+  float time = 0;
+  bool hasPosition = false, hasRotation = false, hasScale = false;
+  Vec3 position;
+  Vec3 rotation;  // Euler degrees
+  Vec3 scale{1, 1, 1};
+  static bool fromJson(const nlohmann::json& j, TransformKey& out, std::string& error);
+};
+
+struct KeyframeClip {
+  std::string name;
+  float length = 1;  // seconds
+  bool loop = false;
+  float speed = 1;
+  std::vector<TransformKey> keys;
+
+  // Poses the objects under `root` as the clip has them at `time` seconds.
+  void apply(Transform& root, float time) const;
+  // Paths the clip animates, each once.
+  std::vector<std::string> paths() const;
+};
+
+// Moves a clip's clock on by `dt`; false when a clip that does not loop has reached its end.
+bool advanceClipTime(const KeyframeClip& clip, float& time, float dt);
+
+}  // namespace platform
