@@ -17,6 +17,7 @@ float fitScale(Vec2 reference, Vec2 screen) {
 }
 
 Vec2 fitOrigin(Vec2 reference, Vec2 screen) {
+  if (!(screen.x > 0) || !(screen.y > 0)) return {0, 0};
   float s = fitScale(reference, screen);
   return {(screen.x - reference.x * s) * 0.5f, (screen.y - reference.y * s) * 0.5f};
 }
@@ -63,16 +64,6 @@ Rect canvasToScreen(const Canvas* canvas, Rect r, Vec2 screen) {
 float canvasScale(const Canvas* canvas, Vec2 screen) {
   return canvas ? canvas->scaleFor(screen) : fitScale(kDefaultReference, screen);
 }
-
-SKIDLINE_ENUM(TextAnchor, {{"upperLeft", TextAnchor::upperLeft},
-                           {"upperCenter", TextAnchor::upperCenter},
-                           {"upperRight", TextAnchor::upperRight},
-                           {"middleLeft", TextAnchor::middleLeft},
-                           {"middleCenter", TextAnchor::middleCenter},
-                           {"middleRight", TextAnchor::middleRight},
-                           {"lowerLeft", TextAnchor::lowerLeft},
-                           {"lowerCenter", TextAnchor::lowerCenter},
-                           {"lowerRight", TextAnchor::lowerRight}});
 
 SKIDLINE_REGISTER(Canvas, "Canvas") { r.field("referenceResolution", &Canvas::referenceResolution); }
 

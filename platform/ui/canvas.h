@@ -4,13 +4,11 @@
 // uniformly to fit the screen and centres it, so a menu keeps its proportions on any display.
 #include "platform/core/component.h"
 #include "platform/math/vector.h"
+#include "platform/render/draw_list.h"
 
 namespace platform {
 
 class UiPainter;
-
-// Where text sits inside its rectangle.
-enum class TextAnchor { upperLeft, upperCenter, upperRight, middleLeft, middleCenter, middleRight, lowerLeft, lowerCenter, lowerRight };
 
 class Canvas : public Component {
  public:

@@ -18,14 +18,14 @@ constexpr Color kButtonFace{0.25f, 0.25f, 0.25f, 0.85f};
 constexpr Color kBoxFace{0.1f, 0.1f, 0.1f, 0.6f};
 constexpr Color kCheck{0.85f, 0.85f, 0.85f, 1};
 
-int fontPixels(const GuiStyle& s) { return std::min(s.effectiveFontSize(), 4096); }
+int fontPixels(const GuiStyle& s) { return std::min(s.effectiveFontSize(), 4096); }  // absurd sizes stay drawable
 }  // namespace
 
 // ------------------------------------------------------------------ context
 
 GuiContext* GuiContext::current() { return g_current; }
 
-void GuiContext::begin(Vec2 screen, TextMeasure measure, std::vector<Release> releases, std::vector<UiDrawItem>& out,
+void GuiContext::begin(Vec2 screen, TextMeasurer measure, std::vector<Release> releases, DrawList2D& out,
                        std::vector<GuiRecordEntry>& record) {
   screen_ = screen;
   measure_ = std::move(measure);
@@ -54,7 +54,7 @@ void GuiContext::end() {
 }
 
 Vec2 GuiContext::measure(const std::string& text, int fontSize) const {
-  Vec2 size = measure_ ? measure_(text, fontSize) : estimateTextSize(text, fontSize);
+  Vec2 size = measure_ ? measure_(text, static_cast<float>(fontSize)) : measureText(text, static_cast<float>(fontSize));
   if (!std::isfinite(size.x) || size.x < 0) size.x = 0;
   if (!std::isfinite(size.y) || size.y < 0) size.y = 0;
   return size;
@@ -150,7 +150,7 @@ void Gui::label(Rect r, const std::string& text, const GuiStyle* style) {
   GuiContext* c = GuiContext::current();
   if (!c) return;
   const GuiStyle& s = style ? *style : skin().label;
-  c->painter().screenText(r, text, fontPixels(s), s.normal.textColor, s.alignment);
+  c->painter().screenText(r, text, static_cast<float>(fontPixels(s)), s.normal.textColor, s.alignment);
   c->recordDraw("label", r, text, std::nullopt);
 }
 
@@ -159,7 +159,7 @@ void Gui::box(Rect r, const std::string& text) {
   if (!c) return;
   const GuiStyle& s = skin().box;
   c->painter().screenRect(r, kBoxFace);
-  c->painter().screenText(r, text, fontPixels(s), s.normal.textColor, s.alignment);
+  c->painter().screenText(r, text, static_cast<float>(fontPixels(s)), s.normal.textColor, s.alignment);
   c->recordDraw("box", r, text, std::nullopt);
 }
 
@@ -169,7 +169,7 @@ bool Gui::button(Rect r, const std::string& text) {
   const GuiStyle& s = skin().button;
   bool clicked = c->takeClick(r);
   c->painter().screenRect(r, kButtonFace);
-  c->painter().screenText(r, text, fontPixels(s), s.normal.textColor, s.alignment);
+  c->painter().screenText(r, text, static_cast<float>(fontPixels(s)), s.normal.textColor, s.alignment);
   c->recordDraw("button", r, text, clicked);
   return clicked;
 }
@@ -183,8 +183,8 @@ bool Gui::toggle(Rect r, bool value, const std::string& text) {
   Rect check{r.x, r.y + (r.height - box) * 0.5f, box, box};
   c->painter().screenRect(check, kButtonFace);
   if (value) c->painter().screenRect({check.x + 3, check.y + 3, box - 6, box - 6}, kCheck);
-  c->painter().screenText({r.x + box + 4, r.y, std::max(0.0f, r.width - box - 4), r.height}, text, fontPixels(s),
-                          s.normal.textColor, TextAnchor::middleLeft);
+  c->painter().screenText({r.x + box + 4, r.y, std::max(0.0f, r.width - box - 4), r.height}, text, static_cast<float>(fontPixels(s)),
+                          s.normal.textColor, TextAlign::MiddleLeft);
   c->recordDraw("toggle", r, text, value);
   return value;
 }

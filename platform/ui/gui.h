@@ -16,7 +16,7 @@ struct GuiStyleState {
 };
 
 struct GuiStyle {
-  TextAnchor alignment = TextAnchor::upperLeft;
+  TextAlign alignment = TextAlign::UpperLeft;
   int fontSize = 0;  // 0 or less: the default size
   GuiStyleState normal;
   static constexpr int kDefaultFontSize = 14;
@@ -25,9 +25,9 @@ struct GuiStyle {
 
 struct GuiSkin {
   GuiStyle label;
-  GuiStyle button{TextAnchor::middleCenter, 0, {}};
+  GuiStyle button{TextAlign::MiddleCenter, 0, {}};
   GuiStyle toggle;
-  GuiStyle box{TextAnchor::upperCenter, 0, {}};
+  GuiStyle box{TextAlign::UpperCenter, 0, {}};
 };
 
 // One thing the GUI drew, kept for the headless dump: kind ("label", "box", "button", "toggle"),

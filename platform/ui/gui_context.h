@@ -18,7 +18,7 @@ class GuiContext {
   // A pointer release of this frame over the GUI: where it went down and where it came up.
   using Release = GuiContextRelease;
 
-  void begin(Vec2 screen, TextMeasure measure, std::vector<Release> releases, std::vector<UiDrawItem>& out,
+  void begin(Vec2 screen, TextMeasurer measure, std::vector<Release> releases, DrawList2D& out,
              std::vector<GuiRecordEntry>& record);
   void end();
 
@@ -57,7 +57,7 @@ class GuiContext {
   void advance(Group& g, Vec2 size, bool gap);
 
   Vec2 screen_;
-  TextMeasure measure_;
+  TextMeasurer measure_;
   std::vector<Release> releases_;
   std::unique_ptr<UiPainter> painter_;
   std::vector<GuiRecordEntry>* record_ = nullptr;

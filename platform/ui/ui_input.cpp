@@ -29,9 +29,9 @@ UiInput readUiInput(Engine& engine) {
     p.held = !p.up;
     in.pointers.push_back(p);
   }
-  // Quiet reads: settings without these names simply do not navigate.
-  in.navigation = {std::clamp(input->axisIfKnown("Horizontal"), -1.0f, 1.0f),
-                   std::clamp(input->axisIfKnown("Vertical"), -1.0f, 1.0f)};
+  // Raw values, so a press navigates at once; settings without these names simply do not navigate.
+  auto raw = [&](const char* name) { return input->hasAxis(name) ? std::clamp(input->axisRaw(name), -1.0f, 1.0f) : 0.0f; };
+  in.navigation = {raw("Horizontal"), raw("Vertical")};
   if (input->key(KeyCode::LeftArrow)) in.navigation.x = -1;
   if (input->key(KeyCode::RightArrow)) in.navigation.x = 1;
   if (input->key(KeyCode::UpArrow)) in.navigation.y = 1;

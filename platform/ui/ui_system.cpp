@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/app/engine_setup.h"
+#include "platform/render/screen.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/gui_context.h"
 
@@ -24,16 +25,22 @@ int navCode(Vec2 v) {
   return 0;
 }
 
-const bool kRegistered = registerSystemFactory(50, [](Engine& engine, const RunOptions& options) {
-  engine.addSystem(std::make_unique<UiSystem>(
-      engine, Vec2{static_cast<float>(options.width), static_cast<float>(options.height)}));
+const bool kRegistered = registerSystemFactory(50, [](Engine& engine, const RunOptions&) {
+  engine.addSystem(std::make_unique<UiSystem>(engine));
 });
 }  // namespace
 
-UiSystem::UiSystem(Engine& engine, Vec2 screen) : engine_(engine), screen_(screen), gui_(std::make_unique<GuiContext>()) {}
+UiSystem::UiSystem(Engine& engine)
+    : engine_(engine), measure_(textMeasurer()), gui_(std::make_unique<GuiContext>()) {
+  followRendererScreen();
+}
 UiSystem::~UiSystem() = default;
 
-void UiSystem::setTextMeasure(TextMeasure measure) { measure_ = std::move(measure); }
+void UiSystem::setTextMeasurer(TextMeasurer measure) { measure_ = std::move(measure); }
+
+void UiSystem::followRendererScreen() {
+  if (followScreen_) screen_ = {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+}
 
 std::vector<Widget*> UiSystem::widgetsInDrawOrder() const {
   std::vector<Widget*> out;
@@ -57,6 +64,7 @@ Widget* UiSystem::widgetAt(Vec2 p) const {
 }
 
 void UiSystem::beginFrame() {
+  followRendererScreen();
   frameInput_ = source_ ? source_() : readUiInput(engine_);
   guiReleases_.clear();
   handlePointers(frameInput_);
@@ -154,7 +162,7 @@ void UiSystem::guiBegin() {
 
 void UiSystem::guiEnd() {
   gui_->end();
-  presentDrawItems(engine_, items_);
+  submitDrawList(items_);
 }
 
 bool UiSystem::clickObject(Object& object, std::string& error) {

@@ -20,18 +20,19 @@ struct GuiContextRelease {
   bool used = false;
 };
 
-// Hands the frame's UI items to the renderer (a no-op without one).
-void presentDrawItems(Engine& engine, const std::vector<UiDrawItem>& items);
 
 class UiSystem : public EngineSystem {
  public:
-  explicit UiSystem(Engine& engine, Vec2 screen = {1280, 720});
+  explicit UiSystem(Engine& engine);
   ~UiSystem() override;
 
   Vec2 screenSize() const { return screen_; }
-  void setScreenSize(Vec2 screen) { screen_ = screen; }
-  void setTextMeasure(TextMeasure measure);
-  const TextMeasure& textMeasure() const { return measure_; }
+  void setScreenSize(Vec2 screen) {
+    screen_ = screen;
+    followScreen_ = false;
+  }
+  // Follows the renderer's screen size unless set here.
+  void setTextMeasurer(TextMeasurer measure);
 
   // Input for the next frames comes from here instead of the input system (tests, replays).
   void setInputSource(std::function<UiInput()> source) { source_ = std::move(source); }
@@ -41,7 +42,7 @@ class UiSystem : public EngineSystem {
   void guiEnd() override;
 
   // What the UI drew in the last frame (canvases first, then the GUI), and the GUI's record.
-  const std::vector<UiDrawItem>& drawItems() const { return items_; }
+  const DrawList2D& drawList() const { return items_; }
   const std::vector<GuiRecordEntry>& guiRecord() const { return record_; }
 
   // Every visible widget in drawing order (later ones lie on top).
@@ -57,10 +58,12 @@ class UiSystem : public EngineSystem {
   void handlePointers(const UiInput& input);
   void handleNavigation(const UiInput& input);
   void paintCanvases();
+  void followRendererScreen();
 
   Engine& engine_;
   Vec2 screen_;
-  TextMeasure measure_;
+  bool followScreen_ = true;
+  TextMeasurer measure_;
   std::function<UiInput()> source_;
   UiInput frameInput_;
   std::map<int, Ref<Widget>> pressed_;  // pointer id -> the widget it went down on
@@ -69,8 +72,7 @@ class UiSystem : public EngineSystem {
   int lastNavCode_ = 0;
   double nextRepeat_ = 0;
   std::unique_ptr<GuiContext> gui_;
-  std::vector<UiDrawItem> items_;
-  std::vector<UiDrawItem> guiItems_;
+  DrawList2D items_;
   std::vector<GuiRecordEntry> record_;
 };
 

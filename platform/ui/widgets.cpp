@@ -105,7 +105,7 @@ void Button::pointerUp(Vec2, bool over) {
 void Button::draw(UiPainter& p, bool selected) const {
   Rect r = canvasRect();
   p.rect(r, usable() ? kPanel : kPanelDisabled);
-  p.text(r, label, kLabelSize, usable() ? kInk : kInkDisabled, TextAnchor::middleCenter);
+  p.text(r, label, kLabelSize, usable() ? kInk : kInkDisabled, TextAlign::MiddleCenter);
   if (selected) drawFocus(p, r);
 }
 
@@ -136,7 +136,7 @@ void Toggle::draw(UiPainter& p, bool selected) const {
   p.rect(check, usable() ? kPanel : kPanelDisabled);
   if (isOn_) p.rect({check.x + box * 0.2f, check.y + box * 0.2f, box * 0.6f, box * 0.6f}, kAccent);
   p.text({r.x + box + 8, r.y, r.width - box - 8, r.height}, label, kLabelSize, usable() ? kInk : kInkDisabled,
-         TextAnchor::middleLeft);
+         TextAlign::MiddleLeft);
   if (selected) drawFocus(p, r);
 }
 
@@ -229,15 +229,15 @@ void Dropdown::draw(UiPainter& p, bool selected) const {
   Rect r = canvasRect();
   p.rect(r, usable() ? kPanel : kPanelDisabled);
   p.text({r.x + 10, r.y, r.width - 20, r.height}, captionText(), kLabelSize, usable() ? kInk : kInkDisabled,
-         TextAnchor::middleLeft);
-  p.text({r.x + 10, r.y, r.width - 20, r.height}, expanded_ ? "^" : "v", kLabelSize, kInk, TextAnchor::middleRight);
+         TextAlign::MiddleLeft);
+  p.text({r.x + 10, r.y, r.width - 20, r.height}, expanded_ ? "^" : "v", kLabelSize, kInk, TextAlign::MiddleRight);
   if (selected) drawFocus(p, r);
   if (!expanded_) return;
   for (int i = 0; i < static_cast<int>(options.size()); ++i) {
     Rect item = itemRect(i);
     p.rect(item, i == highlighted_ ? kAccent : kPanel);
     p.text({item.x + 10, item.y, item.width - 20, item.height}, options[static_cast<size_t>(i)], kLabelSize, kInk,
-           TextAnchor::middleLeft);
+           TextAlign::MiddleLeft);
   }
 }
 

@@ -16,7 +16,7 @@ class Text : public Widget {
   std::string text;
   int fontSize = 24;
   Color color{0.196f, 0.196f, 0.196f, 1};
-  TextAnchor alignment = TextAnchor::upperLeft;
+  TextAlign alignment = TextAlign::UpperLeft;
 
   void setText(std::string t) { text = std::move(t); }
   void draw(UiPainter& painter, bool selected) const override;

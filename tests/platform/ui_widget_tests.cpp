@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/ui/widgets.h"
+#include "support/ui_fixture.h"
+
+using namespace platform;
+
+namespace {
+
+TEST(UiButton, ClickRunsBindingsOnlyWhenUsable) {
+  test::UiFixture f;
+  Object& o = f.object("Play");
+  auto& b = o.addComponent<Button>();
+  int clicks = 0;
+  b.onClick.addListener([&] { ++clicks; });
+
+  EXPECT_TRUE(b.click());
+  EXPECT_EQ(clicks, 1);
+
+  b.interactable = false;
+  EXPECT_FALSE(b.click());
+  EXPECT_EQ(clicks, 1);
+
+  b.interactable = true;
+  o.setActive(false);
+  EXPECT_FALSE(b.click());
+  o.setActive(true);
+  b.setEnabled(false);
+  EXPECT_FALSE(b.click());
+  EXPECT_EQ(clicks, 1);
+}
+
+struct SliderCase {
+  float min, max, start, set, expected;
+  bool fires;
+};
+
+TEST(UiSlider, ValueStaysInRangeAndFiresOnChange) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const SliderCase cases[] = {
+      {0, 100, 50, 30, 30, true},     // inside
+      {0, 100, 50, -7, 0, true},      // below the range: the minimum
+      {0, 100, 50, 250, 100, true},   // above: the maximum
+      {0, 100, 100, 250, 100, false}, // already full: no change, no event
+      {0, 100, 50, nan, 50, false},   // NaN is ignored
+      {0, 100, 50, -inf, 0, true},
+      {10, 0, 5, 20, 10, true},       // reversed ends still bound the value
+  };
+  for (const auto& c : cases) {
+    test::UiFixture f;
+    auto& s = f.object("Bar").addComponent<Slider>();
+    s.minValue = c.min;
+    s.maxValue = c.max;
+    s.setValue(c.start);
+    int fired = 0;
+    double got = -1;
+    s.onValueChanged.addListener([&] { ++fired; });
+    s.setValue(c.set);
+    got = s.value();
+    EXPECT_FLOAT_EQ(got, c.expected) << c.min << ".." << c.max << " set " << c.set;
+    EXPECT_EQ(fired, c.fires ? 1 : 0) << c.min << ".." << c.max << " set " << c.set;
+  }
+}
+
+TEST(UiSlider, AuthoredValueOutsideRangeReadsClamped) {
+  Slider s;
+  s.minValue = 0;
+  s.maxValue = 20;
+  s.value_ = 35;
+  EXPECT_FLOAT_EQ(s.value(), 20);
+  EXPECT_FLOAT_EQ(s.normalizedValue(), 1);
+  s.value_ = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_FLOAT_EQ(s.value(), 0);
+}
+
+TEST(UiDropdown, SetValueClampsAndFiresOnlyOnChange) {
+  test::UiFixture f;
+  auto& d = f.object("Quality").addComponent<Dropdown>();
+  d.options = {"Low", "Medium", "High", "Ultra"};
+  std::vector<double> seen;
+  d.onValueChanged.addListener([&] { seen.push_back(d.value()); });
+
+  d.setValue(2);
+  d.setValue(2);  // same value: nothing
+  d.setValue(9);  // past the end: the last entry
+  d.setValue(-3); // before the start: the first
+  EXPECT_EQ(seen, (std::vector<double>{2, 3, 0}));
+  EXPECT_EQ(d.captionText(), "Low");
+
+  d.clearOptions();
+  d.setValue(1);  // no options: nothing happens
+  EXPECT_EQ(seen.size(), 3u);
+  EXPECT_EQ(d.captionText(), "");
+  d.addOptions({"A", "B"});
+  d.setValue(1);
+  EXPECT_EQ(d.captionText(), "B");
+}
+
+TEST(UiDropdown, BindingsReceiveTheNewIndex) {
+  // An authored binding without an argument gets the index (what SetQuality-style handlers take).
+  test::UiFixture f;
+  Object& o = f.object("Settings");
+  auto& d = o.addComponent<Dropdown>();
+  d.options = {"a", "b", "c"};
+  auto& target = f.object("Target").addComponent<Slider>();
+  target.maxValue = 10;
+  d.onValueChanged.bindings.push_back({Ref<Object>(target.gameObject()), "Slider", "SetValue", {}});
+  d.setValue(2);
+  EXPECT_FLOAT_EQ(target.value(), 2);
+}
+
+TEST(UiToggle, SetIsOnFiresOncePerChange) {
+  test::UiFixture f;
+  auto& t = f.object("Auto").addComponent<Toggle>();
+  int fired = 0;
+  t.onValueChanged.addListener([&] { ++fired; });
+  t.setIsOn(true);
+  t.setIsOn(true);
+  EXPECT_TRUE(t.isOn());
+  EXPECT_TRUE(t.click());
+  EXPECT_FALSE(t.isOn());
+  EXPECT_EQ(fired, 2);
+  t.interactable = false;
+  EXPECT_FALSE(t.click());
+  EXPECT_FALSE(t.isOn());
+}
+
+struct CanvasCase {
+  Vec2 screen;
+  float scale;
+  Vec2 origin;
+};
+
+TEST(UiCanvas, ScalesReferenceResolutionToFitAndCentres) {
+  const CanvasCase cases[] = {
+      {{1280, 720}, 1, {0, 0}},
+      {{1920, 1080}, 1.5f, {0, 0}},
+      {{1280, 1024}, 1, {0, 152}},   // taller screen: bars above and below
+      {{2560, 720}, 1, {640, 0}},    // wider screen: bars left and right
+      {{0, 0}, 1, {0, 0}},           // no screen yet: identity, no division by zero
+  };
+  for (const auto& c : cases) {
+    Canvas canvas;
+    EXPECT_FLOAT_EQ(canvas.scaleFor(c.screen), c.scale) << c.screen.x << "x" << c.screen.y;
+    EXPECT_EQ(canvas.originFor(c.screen), c.origin) << c.screen.x << "x" << c.screen.y;
+    Vec2 p{100, 200};
+    Rect r = canvas.toScreen({p.x, p.y, 10, 10}, c.screen);
+    Vec2 back = canvas.toCanvas({r.x, r.y}, c.screen);
+    EXPECT_NEAR(back.x, p.x, 1e-3);
+    EXPECT_NEAR(back.y, p.y, 1e-3);
+  }
+}
+
+TEST(UiWidget, ObjectScaleStretchesTheRectangleFromItsCorner) {
+  test::UiFixture f;
+  Object& canvasObject = f.object("Canvas");
+  canvasObject.addComponent<Canvas>();
+  Object& bar = f.object("Boost", &canvasObject);
+  auto& image = bar.addComponent<Image>();
+  image.rect = {100, 50, 200, 20};
+  bar.transform().setLocalScale({0.5f, 1, 1});
+  EXPECT_EQ(image.screenRect({1280, 720}), (Rect{100, 50, 100, 20}));
+  EXPECT_EQ(image.screenRect({1920, 1080}), (Rect{150, 75, 150, 30}));
+}
+
+TEST(UiPainting, CanvasWidgetsReachTheDrawList) {
+  test::UiFixture f;
+  Object& canvasObject = f.object("Canvas");
+  canvasObject.addComponent<Canvas>();
+  auto& text = f.object("Score", &canvasObject).addComponent<Text>();
+  text.rect = {10, 10, 300, 40};
+  text.text = "Count; 3";
+  text.fontSize = 30;
+  auto& hidden = f.object("Hidden", &canvasObject).addComponent<Text>();
+  hidden.text = "not drawn";
+  hidden.setEnabled(false);
+  f.ui->setScreenSize({1920, 1080});
+  f.t.step();
+  std::vector<std::string> texts;
+  for (const DrawCommand& c : f.ui->drawList().commands())
+    if (c.kind == DrawCommand::Kind::Text) {
+      texts.push_back(c.text.text);
+      EXPECT_FLOAT_EQ(c.text.fontSize, 45);  // 30 canvas units at 1.5x
+      EXPECT_EQ(c.text.rect, (Rect{15, 15, 450, 60}));
+    }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Count; 3"}));
+}
+
+}  // namespace
