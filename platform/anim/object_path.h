@@ -1,11 +1,4 @@
 #pragma once
-// An object's path as the dumps and scripts write it: names joined by "/" from the scene root.
-#include <string>
-
+// Object paths live in the core (platform/core/object_path.h); this header keeps existing includes working.
+#include "platform/core/object_path.h"
 #include "platform/core/object.h"
-
-namespace platform {
-
-std::string objectPath(const Object& object);
-
-}  // namespace platform
