@@ -23,20 +23,34 @@ Engine::Engine(std::unique_ptr<Clock> clock) : clock_(std::move(clock)), scenes_
 }
 
 Engine::~Engine() {
+  Engine* previous = current_ == this ? nullptr : current_;
   current_ = this;
   scenes_.reset();
-  std::vector<Object*> all;
-  for (auto& o : objects_)
-    if (!o->destroyed_ && !o->transform().parent()) all.push_back(o.get());
-  for (Object* o : all) destroyNow(*o);
-  compactLists();
+  destroyAllObjects();
+  // Routine frames go while their components' memory still exists (their locals may touch it).
   routines_.clear();
   newRoutines_.clear();
   calls_.clear();
   newCalls_.clear();
+  timedDestroys_.clear();
+  listsDirty_ = true;
+  compactLists();
   objects_.clear();
+  // Systems last: component destructors may still unregister from them.
   systems_.clear();
-  if (current_ == this) current_ = nullptr;
+  current_ = previous;
+}
+
+void Engine::destroyAllObjects() {
+  DispatchScope guard(*this);
+  // onDestroy may create objects; a few rounds catch those too.
+  for (int round = 0; round < 8; ++round) {
+    std::vector<Object*> roots;
+    for (auto& o : objects_)
+      if (!o->destroyed_ && !o->transform().parent()) roots.push_back(o.get());
+    if (roots.empty()) break;
+    for (Object* o : roots) destroyNow(*o);
+  }
 }
 
 Engine& Engine::current() { return *current_; }
@@ -54,10 +68,22 @@ Object& Engine::createObject(const std::string& name) {
   return createObject(name, s.id == kNoScene ? kPersistentScene : s.id);
 }
 
+void Engine::scheduleTimedDestroy(Ref<Object> object, Ref<Component> component, float delay) {
+  if (std::isinf(delay)) return;  // never
+  double due = time_.time + delay;
+  // One entry per target: the earliest request wins.
+  for (auto& t : timedDestroys_)
+    if (t.object == object.get() && t.component == component.get()) {
+      t.due = std::min(t.due, due);
+      return;
+    }
+  timedDestroys_.push_back({std::move(object), std::move(component), due});
+}
+
 void Engine::destroy(Object& object, float delay) {
-  if (object.destroyed_) return;
-  if (delay > 0 && std::isfinite(delay)) {
-    timedDestroys_.push_back({Ref<Object>(object), time_.time + delay});
+  if (object.destroyed_ || object.dying_) return;
+  if (delay > 0) {  // NaN and negative delays destroy at the end of this frame
+    scheduleTimedDestroy(Ref<Object>(object), nullptr, delay);
     return;
   }
   if (!object.pendingDestroy_) {
@@ -66,14 +92,19 @@ void Engine::destroy(Object& object, float delay) {
   }
 }
 
-void Engine::destroy(Component& c) {
-  if (c.destroyed_ || std::find(componentDestroyQueue_.begin(), componentDestroyQueue_.end(), &c) !=
-                          componentDestroyQueue_.end())
+void Engine::destroy(Component& c, float delay) {
+  if (c.destroyed_) return;
+  if (delay > 0) {
+    scheduleTimedDestroy(nullptr, Ref<Component>(c), delay);
+    return;
+  }
+  if (std::find(componentDestroyQueue_.begin(), componentDestroyQueue_.end(), &c) != componentDestroyQueue_.end())
     return;
   componentDestroyQueue_.push_back(&c);
 }
 
 void Engine::dontDestroyOnLoad(Object& object) {
+  if (object.destroyed_) return;
   Object& root = object.transform().root().gameObject();
   std::vector<Object*> stack{&root};
   while (!stack.empty()) {
@@ -82,6 +113,7 @@ void Engine::dontDestroyOnLoad(Object& object) {
     o->scene_ = kPersistentScene;
     for (Transform* c : o->transform().children()) stack.push_back(&c->gameObject());
   }
+  // Components still waiting for their scene to open are created with the next scene's objects.
 }
 
 bool Engine::isLive(const Object& o) const {
@@ -89,12 +121,19 @@ bool Engine::isLive(const Object& o) const {
 }
 
 Object* Engine::find(const std::string& name) const {
-  size_t slash = name.find('/');
-  std::string head = name.substr(0, slash);
+  std::string_view path = name;
+  bool rootOnly = !path.empty() && path.front() == '/';
+  if (rootOnly) path.remove_prefix(1);
+  if (path.empty()) return nullptr;
+  size_t slash = path.find('/');
+  std::string_view head = path.substr(0, slash);
+  std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  if (slash != std::string_view::npos && rest.empty()) return nullptr;  // "A/" names nothing
   for (auto& o : objects_) {
     if (!isLive(*o) || !o->activeInHierarchy() || o->name() != head) continue;
-    if (slash == std::string::npos) return o.get();
-    if (Transform* t = o->transform().find(name.substr(slash + 1)); t && t->gameObject().activeInHierarchy())
+    if (rootOnly && o->transform().parent()) continue;
+    if (rest.empty()) return o.get();
+    if (Transform* t = o->transform().find(rest); t && t->gameObject().activeInHierarchy())
       return &t->gameObject();
   }
   return nullptr;
@@ -130,13 +169,21 @@ std::vector<Object*> Engine::rootObjects(SceneId scene) const {
 // ---------------------------------------------------------------- components
 
 void Engine::componentAttached(Component& c) {
-  SceneId s = c.object_->scene_;
-  if (s == kPersistentScene || scenes_.isOpen(s)) create(c);
-  else deferredCreation_.push_back(&c);
+  Object& o = *c.object_;
+  if (o.destroyed_ || o.dying_) {
+    // Too late to join: the component goes with its object, never called.
+    c.destroyed_ = true;
+    c.expireLifetime();
+    listsDirty_ = true;
+    return;
+  }
+  if (!sceneLive(o.scene_)) deferredCreation_.push_back(&c);
+  else componentStateChanged(c);  // creates it now, or when its object first becomes active
 }
 
 void Engine::create(Component& c) {
   if (c.created_ || c.destroyed_) return;
+  DispatchScope guard(*this);
   c.created_ = true;
   c.creationIndex_ = nextCreationIndex_++;
   for (auto& l : phases_) l.push_back(&c);
@@ -144,17 +191,31 @@ void Engine::create(Component& c) {
   componentStateChanged(c);
 }
 
-void Engine::runCreation(SceneId scene) {
-  std::vector<Component*> mine;
-  std::vector<Component*> rest;
-  for (Component* c : deferredCreation_) (c->object_->scene_ == scene ? mine : rest).push_back(c);
-  deferredCreation_ = std::move(rest);
-  for (Component* c : mine) create(*c);
+void Engine::runCreation(SceneId /*scene*/) {
+  DispatchScope guard(*this);
+  // Everything whose scene is open now (the scene just activated, and hierarchies moved to the
+  // kept-across-scenes set while they were being built) is created; the rest keeps waiting.
+  std::vector<Component*> ready;
+  std::vector<Component*> waiting;
+  for (Component* c : deferredCreation_) {
+    if (c->destroyed_) continue;
+    (sceneLive(c->object_->scene_) ? ready : waiting).push_back(c);
+  }
+  deferredCreation_ = std::move(waiting);
+  for (Component* c : ready) componentStateChanged(*c);
 }
 
 void Engine::componentStateChanged(Component& c) {
-  bool want = c.enabled_ && c.created_ && !c.destroyed_ && c.object_->activeInHierarchy() &&
-              !c.object_->destroyed_;
+  Object& o = *c.object_;
+  if (!c.created_) {
+    // Creation (onCreate) waits until the object is active in an open scene.
+    if (!c.destroyed_ && !o.destroyed_ && !o.dying_ && o.activeInHierarchy() && sceneLive(o.scene_)) create(c);
+    return;
+  }
+  DispatchScope guard(*this);
+  // Routines stop with their object's deactivation, even on a component that was disabled.
+  if (!o.activeInHierarchy()) stopRoutines(c);
+  bool want = c.enabled_ && !c.destroyed_ && o.activeInHierarchy() && !o.destroyed_ && !o.dying_;
   if (want && !c.enabledLive_) {
     c.enabledLive_ = true;
     c.onEnable();
@@ -164,8 +225,8 @@ void Engine::componentStateChanged(Component& c) {
     }
   } else if (!want && c.enabledLive_) {
     c.enabledLive_ = false;
-    // Routines stop with their object's deactivation or their component's end, not a mere disable.
-    if (!c.object_->activeInHierarchy() || c.destroyed_) stopRoutines(c);
+    // A mere disable keeps routines running; the component's end stops them.
+    if (c.destroyed_) stopRoutines(c);
     c.onDisable();
   }
 }
@@ -173,6 +234,7 @@ void Engine::componentStateChanged(Component& c) {
 void Engine::runStarts() {
   size_t n = pendingStarts_.size();
   if (n == 0) return;
+  DispatchScope guard(*this);
   for (size_t i = 0; i < n; ++i) {
     Component* c = pendingStarts_[i];
     if (!c) continue;
@@ -186,6 +248,7 @@ void Engine::runStarts() {
 }
 
 void Engine::runPhase(Phase phase) {
+  DispatchScope guard(*this);
   auto& list = phases_[static_cast<int>(phase)];
   size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
@@ -213,6 +276,7 @@ std::vector<Component*> Engine::postProcessors(const Object& cameraObject) const
 // ---------------------------------------------------------------- routines and calls
 
 void Engine::addRoutine(Component& owner, Routine routine) {
+  DispatchScope guard(*this);
   Routine::Handle h = routine.handle();
   auto& list = iteratingRoutines_ ? newRoutines_ : routines_;
   list.push_back({&owner, owner.lifeToken(), std::move(routine)});
@@ -268,17 +332,22 @@ bool routineReady(const Routine::promise_type& p, Engine& e) {
 }  // namespace
 
 void Engine::runCallsAndRoutines() {
+  DispatchScope guard(*this);
   // Delayed and repeating calls.
   for (auto& c : newCalls_) calls_.push_back(std::move(c));
   newCalls_.clear();
   for (size_t i = 0; i < calls_.size(); ++i) {
     CallSlot& s = calls_[i];
-    if (s.cancelled || s.alive.expired() || time_.time < s.due) continue;
-    if (s.rate > 0) s.due += std::max(s.rate, 1e-4f);
-    else s.cancelled = true;
-    // The call may schedule more calls; those land in newCalls_, so `s` stays valid.
-    auto fn = s.fn;
-    fn();
+    // A repeating call runs as often as its period fits into the time that passed (within
+    // reason), so its count does not depend on the frame rate.
+    for (int runs = 0; runs < 64 && !s.cancelled && !s.alive.expired() && time_.time >= s.due; ++runs) {
+      if (s.rate > 0) s.due += std::max(s.rate, 1e-4f);
+      else s.cancelled = true;
+      // Calls scheduled meanwhile land in newCalls_ and nothing erases here, so `s` (and the
+      // function it holds) stays put while it runs: no copy needed.
+      s.fn();
+    }
+    if (!s.cancelled && time_.time >= s.due) s.due = time_.time + std::max(s.rate, 1e-4f);  // too far behind
   }
   std::erase_if(calls_, [](const CallSlot& s) { return s.cancelled || s.alive.expired(); });
 
@@ -297,6 +366,7 @@ void Engine::runCallsAndRoutines() {
 }
 
 void Engine::runEndOfFrameRoutines() {
+  DispatchScope guard(*this);
   iteratingRoutines_ = true;
   for (size_t i = 0; i < routines_.size(); ++i) {
     RoutineSlot& s = routines_[i];
@@ -312,7 +382,7 @@ void Engine::runEndOfFrameRoutines() {
 // ---------------------------------------------------------------- destruction
 
 void Engine::markDestroyTree(Object& o) {
-  if (o.destroyed_) return;
+  if (o.destroyed_ || o.dying_) return;
   if (!o.pendingDestroy_) {
     o.pendingDestroy_ = true;
     destroyQueue_.push_back(&o);
@@ -321,6 +391,7 @@ void Engine::markDestroyTree(Object& o) {
 
 void Engine::destroyComponentNow(Component& c) {
   if (c.destroyed_) return;
+  DispatchScope guard(*this);
   if (c.enabledLive_) {
     c.enabledLive_ = false;
     c.onDisable();
@@ -329,82 +400,135 @@ void Engine::destroyComponentNow(Component& c) {
   if (c.created_) c.onDestroy();
   c.destroyed_ = true;
   c.expireLifetime();
+  cancelCalls(c, 0);
   listsDirty_ = true;
 }
 
 void Engine::destroyNow(Object& root) {
-  if (root.destroyed_) return;
+  if (root.destroyed_ || root.dying_) return;
+  DispatchScope guard(*this);
   std::vector<Object*> tree;
-  std::vector<Object*> stack{&root};
-  while (!stack.empty()) {
-    Object* o = stack.back();
-    stack.pop_back();
-    if (o->destroyed_) continue;
-    tree.push_back(o);
-    for (Transform* c : o->transform().children()) stack.push_back(&c->gameObject());
-  }
-  for (Object* o : tree)
-    for (size_t i = 0; i < o->components_.size(); ++i) {
-      Component& c = *o->components_[i];
-      if (c.enabledLive_) {
-        c.enabledLive_ = false;
-        stopRoutines(c);
-        c.onDisable();
-      }
+  auto gather = [&tree](Object& top) {
+    std::vector<Object*> stack{&top};
+    while (!stack.empty()) {
+      Object* o = stack.back();
+      stack.pop_back();
+      if (o->destroyed_ || o->dying_) continue;
+      o->dying_ = true;
+      tree.push_back(o);
+      for (Transform* c : o->transform().children()) stack.push_back(&c->gameObject());
     }
-  for (Object* o : tree)
-    for (size_t i = 0; i < o->components_.size(); ++i) destroyComponentNow(*o->components_[i]);
-  for (Object* o : tree) {
-    for (auto& s : systems_) s->objectDestroyed(*o);
-    o->destroyed_ = true;
-    o->expireLifetime();
+  };
+  gather(root);
+  // Callbacks may hang new children under a dying object; those go in a further batch.
+  for (size_t done = 0; done < tree.size();) {
+    const size_t end = tree.size();
+    for (size_t t = done; t < end; ++t)
+      for (size_t i = 0; i < tree[t]->components_.size(); ++i) {
+        Component& c = *tree[t]->components_[i];
+        if (c.enabledLive_) {
+          c.enabledLive_ = false;
+          stopRoutines(c);
+          c.onDisable();
+        }
+      }
+    for (size_t t = done; t < end; ++t)
+      for (size_t i = 0; i < tree[t]->components_.size(); ++i) destroyComponentNow(*tree[t]->components_[i]);
+    for (size_t t = done; t < end; ++t) {
+      for (auto& s : systems_) s->objectDestroyed(*tree[t]);
+      tree[t]->destroyed_ = true;
+      tree[t]->expireLifetime();
+    }
+    done = end;
+    for (size_t t = 0; t < tree.size(); ++t)
+      for (Transform* c : tree[t]->transform().children())
+        if (!c->gameObject().destroyed_ && !c->gameObject().dying_) gather(c->gameObject());
   }
-  if (Transform* p = root.transform().parent_) {
-    auto& sib = p->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), &root.transform()), sib.end());
-    root.transform().parent_ = nullptr;
+  // Unhook the dead from parents that live on: the root's parent, or one a callback moved them under.
+  for (Object* o : tree) {
+    Transform& tr = o->transform();
+    if (Transform* p = tr.parent_; p && !p->gameObject().destroyed_) {
+      auto& sib = p->children_;
+      sib.erase(std::remove(sib.begin(), sib.end(), &tr), sib.end());
+      tr.parent_ = nullptr;
+    }
   }
   listsDirty_ = true;
 }
 
 void Engine::compactLists() {
-  if (!listsDirty_) return;
+  if (!listsDirty_ || dispatchDepth_ > 0) return;
   listsDirty_ = false;
+  // Routine frames and dead components may run destructors; whatever they dirty waits for next time.
+  DispatchScope guard(*this);
   for (int p = 0; p < static_cast<int>(Phase::Count); ++p)
     std::erase_if(phases_[p], [p](Component* c) { return c->destroyed_ || c->skipsPhase(static_cast<Phase>(p)); });
-  std::erase_if(pendingStarts_, [](Component* c) { return c && c->destroyed_; });
+  std::erase_if(pendingStarts_, [](Component* c) { return !c || c->destroyed_; });
   std::erase_if(deferredCreation_, [](Component* c) { return c->destroyed_; });
   std::erase_if(componentDestroyQueue_, [](Component* c) { return c->destroyed_; });
   std::erase_if(destroyQueue_, [](Object* o) { return o->destroyed_; });
-  for (auto& o : objects_)
-    if (!o->destroyed_) std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
-  std::erase_if(objects_, [](const std::unique_ptr<Object>& o) { return o->destroyed_; });
+  auto deadRoutine = [](const RoutineSlot& r) { return !r.owner || r.alive.expired() || r.routine.done(); };
+  auto deadCall = [](const CallSlot& c) { return c.cancelled || c.alive.expired(); };
+  if (!iteratingRoutines_) {
+    std::erase_if(routines_, deadRoutine);
+    std::erase_if(newRoutines_, deadRoutine);
+  }
+  std::erase_if(calls_, deadCall);
+  std::erase_if(newCalls_, deadCall);
+
+  // The dead are moved out first and freed after, so their destructors never run while a list
+  // is being rewritten (a destructor may still create objects or unregister from a system).
+  std::vector<std::unique_ptr<Component>> deadComponents;
+  std::vector<std::unique_ptr<Object>> deadObjects;
+  for (auto& o : objects_) {
+    if (o->destroyed_) {
+      deadObjects.push_back(std::move(o));
+      continue;
+    }
+    for (auto& c : o->components_)
+      if (c->destroyed_) deadComponents.push_back(std::move(c));
+    std::erase(o->components_, nullptr);
+  }
+  std::erase(objects_, nullptr);
+  deadComponents.clear();
+  deadObjects.clear();
 }
 
 void Engine::processDestruction() {
+  DispatchScope guard(*this);
   if (!timedDestroys_.empty()) {
-    for (auto& t : timedDestroys_)
-      if (Object* o = t.object.get(); o && time_.time >= t.due) markDestroyTree(*o);
-    std::erase_if(timedDestroys_, [this](const TimedDestroy& t) { return !t.object || time_.time >= t.due; });
+    for (auto& t : timedDestroys_) {
+      if (time_.time < t.due) continue;
+      if (Object* o = t.object.get()) markDestroyTree(*o);
+      if (Component* c = t.component.get()) destroy(*c);
+    }
+    std::erase_if(timedDestroys_, [this](const TimedDestroy& t) {
+      return (!t.object && !t.component) || time_.time >= t.due;
+    });
   }
   // Callbacks may ask for more destruction; a few rounds settle it.
   for (int round = 0; round < 8 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty()); ++round) {
-    auto comps = std::move(componentDestroyQueue_);
-    componentDestroyQueue_.clear();
-    for (Component* c : comps)
+    std::swap(componentDestroyQueue_, dyingComponents_);
+    for (Component* c : dyingComponents_)
       if (!c->destroyed_) destroyComponentNow(*c);
-    auto objs = std::move(destroyQueue_);
-    destroyQueue_.clear();
-    for (Object* o : objs) destroyNow(*o);
+    dyingComponents_.clear();
+    std::swap(destroyQueue_, dyingObjects_);
+    for (Object* o : dyingObjects_) destroyNow(*o);
+    dyingObjects_.clear();
   }
-  compactLists();
 }
 
 void Engine::destroyScene(SceneId scene) {
-  for (Object* o : rootObjects(scene)) destroyNow(*o);
-  timedDestroys_.erase(std::remove_if(timedDestroys_.begin(), timedDestroys_.end(),
-                                      [](const TimedDestroy& t) { return !t.object; }),
-                       timedDestroys_.end());
+  {
+    DispatchScope guard(*this);
+    // onDestroy may create objects in the dying scene; a few rounds catch those too.
+    for (int round = 0; round < 8; ++round) {
+      auto roots = rootObjects(scene);
+      if (roots.empty()) break;
+      for (Object* o : roots) destroyNow(*o);
+    }
+    std::erase_if(timedDestroys_, [](const TimedDestroy& t) { return !t.object && !t.component; });
+  }
   compactLists();
 }
 
@@ -434,34 +558,40 @@ void Engine::runFrame(double unscaledDt) {
   time_.unscaledTime += unscaledDt;
   time_.deltaTime = std::min(static_cast<float>(unscaledDt), time_.maximumDeltaTime) * time_.timeScale;
   time_.time += time_.deltaTime;
-
-  // 1. Scene loads requested last frame, then background loads.
-  scenes_.applyPending();
-  scenes_.advanceBackgroundLoads();
-  // 2. Input.
-  for (auto& s : systems_) s->beginFrame();
-  // 3. Fixed steps with physics and contacts.
-  runFixedSteps();
-  // 4. Frame step.
-  runStarts();
-  runPhase(Phase::Frame);
-  // 5. Delayed calls and routines; then animation.
-  runCallsAndRoutines();
-  for (auto& s : systems_) s->afterFrame();
-  // 6. Late step.
-  runStarts();
-  runPhase(Phase::LateFrame);
-  // 7. Rendering, GUI passes, end-of-frame routines.
-  for (auto& s : systems_) s->render();
-  for (auto& s : systems_) s->guiBegin();
-  runPhase(Phase::Gui);
-  for (auto& s : systems_) s->guiEnd();
-  for (auto& s : systems_) s->present();
-  runEndOfFrameRoutines();
-  // 8. Destruction and the persistent store.
-  processDestruction();
+  {
+    DispatchScope guard(*this);
+    // 1. Scene loads requested last frame, then background loads.
+    scenes_.applyPending();
+    scenes_.advanceBackgroundLoads();
+    // 2. Input.
+    for (auto& s : systems_) s->beginFrame();
+    // 3. Fixed steps with physics and contacts.
+    runFixedSteps();
+    // 4. Frame step.
+    runStarts();
+    runPhase(Phase::Frame);
+    // 5. Delayed calls and routines; then animation.
+    runCallsAndRoutines();
+    for (auto& s : systems_) s->afterFrame();
+    // 6. Late step.
+    runStarts();
+    runPhase(Phase::LateFrame);
+    // 7. Rendering, GUI passes, end-of-frame routines.
+    for (auto& s : systems_) s->render();
+    for (auto& s : systems_) s->guiBegin();
+    runPhase(Phase::Gui);
+    for (auto& s : systems_) s->guiEnd();
+    for (auto& s : systems_) s->present();
+    runEndOfFrameRoutines();
+    // 8. Destruction and the persistent store.
+    processDestruction();
+  }
+  compactLists();
   if (store_) store_->flushIfChanged();
-  for (auto& s : systems_) s->endFrame();
+  {
+    DispatchScope guard(*this);
+    for (auto& s : systems_) s->endFrame();
+  }
   ++time_.frameCount;
 }
 

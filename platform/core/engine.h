@@ -62,16 +62,22 @@ class Engine {
   static Engine& current();
   static Engine* currentOrNull();
 
-  // Runs one frame whose unscaled length is `unscaledDt` seconds.
+  // Runs one frame whose unscaled length is `unscaledDt` seconds. The clock is not advanced
+  // here: whoever drives the frames advances a simulated clock (real time) as it sees fit.
   void runFrame(double unscaledDt);
 
   // Objects.
   Object& createObject(const std::string& name, SceneId scene);
   Object& createObject(const std::string& name = "Object");  // in the active scene
+  // Destruction takes effect at the end of the frame, or once `delay` scaled seconds have passed;
+  // of several requests for one target the earliest wins. An infinite delay never destroys.
   void destroy(Object& object, float delay = 0);
-  void destroy(Component& component);
+  void destroy(Component& component, float delay = 0);
+  // Keeps the object's whole hierarchy (from its root) across scene loads.
   void dontDestroyOnLoad(Object& object);
-  Object* find(const std::string& name) const;  // active objects; a path with "/" walks down
+  // An active object by name. A path "A/B/C" finds C under B under an object A; a leading "/"
+  // asks for A to be a root object.
+  Object* find(const std::string& name) const;
   Object* findWithTag(const std::string& tag) const;
   std::vector<Object*> findObjectsWithTag(const std::string& tag) const;
   template <class T>
@@ -164,10 +170,23 @@ class Engine {
   };
   struct TimedDestroy {
     Ref<Object> object;
+    Ref<Component> component;
     double due;
+  };
+  // Held while user callbacks may be on the stack; lists are compacted (and the dead freed)
+  // only when no dispatch is running, so no loop ever sees an entry vanish under it.
+  struct DispatchScope {
+    explicit DispatchScope(Engine& e) : engine(e) { ++engine.dispatchDepth_; }
+    ~DispatchScope() { --engine.dispatchDepth_; }
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+    Engine& engine;
   };
 
   void create(Component& c);
+  bool sceneLive(SceneId scene) const { return scene == kPersistentScene || scenes_.isOpen(scene); }
+  void scheduleTimedDestroy(Ref<Object> object, Ref<Component> component, float delay);
+  void destroyAllObjects();
   void runStarts();
   void runFixedSteps();
   void runCallsAndRoutines();
@@ -194,11 +213,14 @@ class Engine {
   std::vector<TimedDestroy> timedDestroys_;
   std::vector<Object*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
+  std::vector<Object*> dyingObjects_;          // the queues swap into these while they are worked off
+  std::vector<Component*> dyingComponents_;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
   uint64_t nextCreationIndex_ = 1;
   bool listsDirty_ = false;
   bool quit_ = false;
   bool iteratingRoutines_ = false;
+  int dispatchDepth_ = 0;
   Store* store_ = nullptr;
 };
 

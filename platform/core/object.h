@@ -108,6 +108,7 @@ class Object : public Lifetime {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool pendingDestroy_ = false;
+  bool dying_ = false;  // its destruction callbacks are running
   bool destroyed_ = false;
   SceneId scene_;
   Transform transform_;

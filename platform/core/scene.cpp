@@ -1,6 +1,7 @@
 #include "platform/core/scene.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -9,6 +10,7 @@ namespace platform {
 
 namespace {
 const SceneInfo kNoSceneInfo{};
+constexpr int kByName = INT_MIN;  // the request names its scene
 }
 
 int SceneManager::addScene(const std::string& name) {
@@ -32,8 +34,9 @@ const SceneInfo* SceneManager::openScene(SceneId id) const {
 }
 
 bool SceneManager::checkName(const std::string& name, int index, const std::string& way, std::string& resolved) {
-  LoadRequest r{engine_.frameCount(), name, index, way, false};
-  if (index >= 0 || name.empty()) {
+  const bool byIndex = index != kByName;
+  LoadRequest r{engine_.frameCount(), name, byIndex ? index : -1, way, false};
+  if (byIndex) {
     if (index < 0 || index >= sceneCount()) {
       Log::error("Scene with build index " + std::to_string(index) + " is not in the build list");
       r.refused = true;
@@ -52,17 +55,17 @@ bool SceneManager::checkName(const std::string& name, int index, const std::stri
 
 void SceneManager::loadScene(const std::string& name) {
   std::string resolved;
-  if (checkName(name, -1, "direct", resolved)) pending_ = Pending{resolved};
+  if (checkName(name, kByName, "direct", resolved)) pending_ = Pending{resolved};
 }
 
 void SceneManager::loadScene(int buildIndex) {
   std::string resolved;
-  if (checkName("", buildIndex < 0 ? -2 : buildIndex, "direct", resolved)) pending_ = Pending{resolved};
+  if (checkName("", buildIndex, "direct", resolved)) pending_ = Pending{resolved};
 }
 
 std::shared_ptr<AsyncLoad> SceneManager::loadSceneAsync(const std::string& name, bool additive) {
   std::string resolved;
-  if (!checkName(name, -1, additive ? "additive" : "background", resolved)) return nullptr;
+  if (!checkName(name, kByName, additive ? "additive" : "background", resolved)) return nullptr;
   auto load = std::make_shared<AsyncLoad>();
   load->name_ = resolved;
   load->additive_ = additive;
@@ -99,7 +102,7 @@ void SceneManager::activate(SceneId scene, const std::string& name, bool additiv
 
 bool SceneManager::loadNow(const std::string& name, bool additive) {
   std::string resolved;
-  if (!checkName(name, -1, additive ? "additive" : "direct", resolved)) return false;
+  if (!checkName(name, kByName, additive ? "additive" : "direct", resolved)) return false;
   if (!source_) {
     Log::error("No scene source is set up to load '" + resolved + "'");
     return false;

@@ -8,7 +8,12 @@
 namespace platform {
 
 namespace {
-TimeState& ts() { return Engine::current().time(); }
+// Without a running engine (e.g. a value read at static initialisation) time reads as zero.
+TimeState& ts() {
+  static TimeState idle;
+  Engine* e = Engine::currentOrNull();
+  return e ? e->time() : idle;
+}
 }  // namespace
 
 float Time::deltaTime() { return ts().inFixedStep ? ts().fixedDeltaTime : ts().deltaTime; }
@@ -25,7 +30,10 @@ float Time::maximumDeltaTime() { return ts().maximumDeltaTime; }
 double Time::time() { return ts().inFixedStep ? ts().fixedTime : ts().time; }
 double Time::unscaledTime() { return ts().unscaledTime; }
 double Time::timeSinceLevelLoad() { return time() - ts().sceneLoadTime; }
-double Time::realtimeSinceStartup() { return Engine::current().realtimeSinceStartup(); }
+double Time::realtimeSinceStartup() {
+  Engine* e = Engine::currentOrNull();
+  return e ? e->realtimeSinceStartup() : 0.0;
+}
 long Time::frameCount() { return ts().frameCount; }
 bool Time::inFixedStep() { return ts().inFixedStep; }
 int Time::targetFrameRate() { return ts().targetFrameRate; }

@@ -45,9 +45,12 @@ class Store {
   void setBeforeRenameHook(bool (*hook)()) { beforeRename_ = hook; }
 
  private:
+  void reportFailure(const std::string& message);
+
   std::string path_;
   std::map<std::string, Value> values_;
   bool dirty_ = false;
+  bool failing_ = false;
   bool (*beforeRename_)() = nullptr;
 };
 
