@@ -2,7 +2,7 @@
 
 #include "platform/anim/animator.h"
 #include "platform/anim/legacy_animation.h"
-#include "platform/anim/object_path.h"
+#include "platform/core/object_path.h"
 #include "platform/app/engine_setup.h"
 
 namespace platform {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/anim/object_path.h"
+#include "platform/core/object_path.h"
 #include "platform/core/log.h"
 #include "platform/data/registry.h"
 

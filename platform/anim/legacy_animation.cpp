@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/anim/object_path.h"
+#include "platform/core/object_path.h"
 #include "platform/core/log.h"
 #include "platform/data/registry.h"
 

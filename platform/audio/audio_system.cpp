@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/anim/object_path.h"
+#include "platform/core/object_path.h"
 #include "platform/app/engine_setup.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/openal_backend.h"
 #include "platform/core/log.h"
+#include "platform/render/camera.h"
 
 namespace platform {
 
@@ -77,6 +78,8 @@ AudioSystem::Voice* AudioSystem::voiceOf(const AudioSource& s) {
 void AudioSystem::updateListener(float dt, Vec3& listenerVelocity) {
   Object* ears = nullptr;
   if (auto* l = engine_.findObjectOfType<AudioListener>(); l && l->isActiveAndEnabled()) ears = &l->gameObject();
+  if (!ears)
+    if (Camera* cam = Camera::main(); cam && &cam->engine() == &engine_) ears = &cam->gameObject();
   if (!ears) ears = engine_.findWithTag("MainCamera");
   if (!ears) return;
   Vec3 p = ears->transform().position();
