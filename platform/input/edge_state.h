@@ -11,6 +11,7 @@ struct EdgeState {
   bool held = false;
   bool down = false;
   bool up = false;
+  bool heldBefore = false;  // held in the previous frame
 
   void set(bool isDown) {
     if (isDown && !raw) pressedSinceLatch = true;
@@ -18,6 +19,7 @@ struct EdgeState {
     raw = isDown;
   }
   void latch() {
+    heldBefore = held;
     down = pressedSinceLatch;
     up = releasedSinceLatch;
     held = raw;

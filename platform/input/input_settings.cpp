@@ -52,7 +52,7 @@ const char* kindName(AxisKind k) {
   return "keys";
 }
 
-// Reads one entry; `where` names it for messages.
+// Reads one entry; on failure names the field and what is wrong with it.
 bool readEntry(const Json& j, AxisSetting& a, std::string& field, std::string& problem) {
   static const char* const known[] = {"name", "kind", "positive", "negative", "gamepadAxis", "mouseAxis",
                                       "sensitivity", "gravity", "dead", "snap", "invert"};
@@ -115,18 +115,18 @@ bool readEntry(const Json& j, AxisSetting& a, std::string& field, std::string& p
     else if (m == "wheel") a.mouseAxis = MouseAxis::Wheel;
     else return fail("mouseAxis", "must be \"x\", \"y\" or \"wheel\"");
   }
-  auto readNumber = [&](const char* f, float& out, float lo, float hi) {
+  auto readNumber = [&](const char* f, float& out, float lo, float hi, const char* range) {
     if (!j.contains(f)) return true;
     const Json& v = j[f];
     if (!v.is_number()) return fail(f, "must be a number");
     double d = v.get<double>();
-    if (!std::isfinite(d) || d < lo || d > hi)
-      return fail(f, "must lie between " + std::to_string(lo) + " and " + std::to_string(hi));
+    if (!std::isfinite(d) || d < lo || d > hi) return fail(f, range);
     out = static_cast<float>(d);
     return true;
   };
-  if (!readNumber("sensitivity", a.sensitivity, 0, 1e6f) || !readNumber("gravity", a.gravity, 0, 1e6f) ||
-      !readNumber("dead", a.dead, 0, 0.99f))
+  if (!readNumber("sensitivity", a.sensitivity, 0, 1e6f, "must be 0 or more (at most 1000000)") ||
+      !readNumber("gravity", a.gravity, 0, 1e6f, "must be 0 or more (at most 1000000)") ||
+      !readNumber("dead", a.dead, 0, 0.99f, "must lie from 0 to 0.99"))
     return false;
   auto readBool = [&](const char* f, bool& out) {
     if (!j.contains(f)) return true;

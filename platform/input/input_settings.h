@@ -14,6 +14,8 @@
 // reversing. Gamepad axes (0 left x, 1 left y up, 2 right x, 3 right y up, 4 and 5 triggers)
 // apply the dead zone `dead` and scale by `sensitivity`. Mouse axes ("x", "y", "wheel") read the
 // frame's movement in pixels (wheel: notches) times `sensitivity`. `invert` flips any entry.
+// Unset fields: keys sensitivity 3, gravity 3, dead 0.001; gamepad sensitivity 1, dead 0.19;
+// mouse sensitivity 0.1. Unknown fields and key names are errors.
 #include <string>
 #include <vector>
 

@@ -259,16 +259,6 @@ float InputSystem::entryRaw(const AxisSetting& a) const {
   return a.invert ? -v : v;
 }
 
-bool InputSystem::entryHeld(const AxisSetting& a) const {
-  return std::any_of(a.positive.begin(), a.positive.end(), [&](KeyCode k) { return key(k); });
-}
-bool InputSystem::entryDown(const AxisSetting& a) const {
-  return std::any_of(a.positive.begin(), a.positive.end(), [&](KeyCode k) { return keyDown(k); });
-}
-bool InputSystem::entryUp(const AxisSetting& a) const {
-  return std::any_of(a.positive.begin(), a.positive.end(), [&](KeyCode k) { return keyUp(k); });
-}
-
 bool InputSystem::hasAxis(std::string_view name) const {
   return std::any_of(settings_.axes.begin(), settings_.axes.end(), [&](const AxisSetting& a) { return a.name == name; });
 }
@@ -312,29 +302,31 @@ float InputSystem::axisRaw(std::string_view name) {
   return best;
 }
 
-bool InputSystem::buttonIfKnown(std::string_view name) const {
+// A button is one signal made of all its keys: pressing a second key while the first is held
+// is no new press, and it is released when the last of them is.
+ButtonRead InputSystem::buttonState(std::string_view name) const {
+  bool down = false, up = false;
+  ButtonRead r;
+  auto add = [&](const EdgeState& e) {
+    r.held = r.held || e.held;
+    down = down || e.down;
+    up = up || e.up;
+    r.heldBefore = r.heldBefore || e.heldBefore;
+  };
   auto o = buttonOverrides_.find(name);
-  if (o != buttonOverrides_.end() && o->second.held) return true;
+  if (o != buttonOverrides_.end()) add(o->second);
   for (const AxisSetting& a : settings_.axes)
-    if (a.name == name && entryHeld(a)) return true;
-  return false;
+    if (a.name == name)
+      for (KeyCode k : a.positive)
+        if (static_cast<int>(k) > 0 && static_cast<int>(k) < kKeyCodeCount) add(keys_[static_cast<int>(k)]);
+  r.down = down && !r.heldBefore;
+  r.up = up && !r.held;
+  return r;
 }
 
-bool InputSystem::buttonDownIfKnown(std::string_view name) const {
-  auto o = buttonOverrides_.find(name);
-  if (o != buttonOverrides_.end() && o->second.down) return true;
-  for (const AxisSetting& a : settings_.axes)
-    if (a.name == name && entryDown(a)) return true;
-  return false;
-}
-
-bool InputSystem::buttonUpIfKnown(std::string_view name) const {
-  auto o = buttonOverrides_.find(name);
-  if (o != buttonOverrides_.end() && o->second.up) return true;
-  for (const AxisSetting& a : settings_.axes)
-    if (a.name == name && entryUp(a)) return true;
-  return false;
-}
+bool InputSystem::buttonIfKnown(std::string_view name) const { return buttonState(name).held; }
+bool InputSystem::buttonDownIfKnown(std::string_view name) const { return buttonState(name).down; }
+bool InputSystem::buttonUpIfKnown(std::string_view name) const { return buttonState(name).up; }
 
 bool InputSystem::button(std::string_view name) { return knownAxis(name, "button") && buttonIfKnown(name); }
 bool InputSystem::buttonDown(std::string_view name) { return knownAxis(name, "button") && buttonDownIfKnown(name); }

@@ -21,6 +21,11 @@
 
 namespace platform {
 
+// A named button in one frame: held now, held in the previous frame, and its edges.
+struct ButtonRead {
+  bool held = false, heldBefore = false, down = false, up = false;
+};
+
 class InputSystem : public EngineSystem {
  public:
   explicit InputSystem(InputSettings settings = InputSettings::defaults());
@@ -79,6 +84,7 @@ class InputSystem : public EngineSystem {
   bool hasAxis(std::string_view name) const;
   std::optional<float> axisOverride(std::string_view name) const;
   float axisIfKnown(std::string_view name) const;
+  ButtonRead buttonState(std::string_view name) const;
   bool buttonIfKnown(std::string_view name) const;
   bool buttonDownIfKnown(std::string_view name) const;
   bool buttonUpIfKnown(std::string_view name) const;
@@ -97,9 +103,6 @@ class InputSystem : public EngineSystem {
   };
 
   float entryRaw(const AxisSetting& a) const;
-  bool entryHeld(const AxisSetting& a) const;
-  bool entryDown(const AxisSetting& a) const;
-  bool entryUp(const AxisSetting& a) const;
   bool knownAxis(std::string_view name, const char* what);
   void latchTouches();
   void rebuildChannels();

@@ -111,22 +111,22 @@ float VirtualInputState::axis(InputSystem& input, std::string_view name) {
   return std::fabs(fading) > std::fabs(fromSettings) ? fading : fromSettings;
 }
 
-bool VirtualInputState::button(InputSystem& input, std::string_view name) {
-  if (!known(input, name)) return false;
+// Touch buttons and the settings' button of the same name act as one button.
+ButtonRead VirtualInputState::buttonState(InputSystem& input, std::string_view name) {
+  ButtonRead r;
+  if (!known(input, name)) return r;
+  ButtonRead keys = input.buttonState(name);
   auto it = buttons_.find(name);
-  return (it != buttons_.end() && it->second.held) || input.buttonIfKnown(name);
+  EdgeState touch = it != buttons_.end() ? it->second : EdgeState{};
+  r.held = keys.held || touch.held;
+  r.heldBefore = keys.heldBefore || touch.heldBefore;
+  r.down = (keys.down || touch.down) && !r.heldBefore;
+  r.up = (keys.up || touch.up) && !r.held;
+  return r;
 }
 
-bool VirtualInputState::buttonDown(InputSystem& input, std::string_view name) {
-  if (!known(input, name)) return false;
-  auto it = buttons_.find(name);
-  return (it != buttons_.end() && it->second.down) || input.buttonDownIfKnown(name);
-}
-
-bool VirtualInputState::buttonUp(InputSystem& input, std::string_view name) {
-  if (!known(input, name)) return false;
-  auto it = buttons_.find(name);
-  return (it != buttons_.end() && it->second.up) || input.buttonUpIfKnown(name);
-}
+bool VirtualInputState::button(InputSystem& input, std::string_view name) { return buttonState(input, name).held; }
+bool VirtualInputState::buttonDown(InputSystem& input, std::string_view name) { return buttonState(input, name).down; }
+bool VirtualInputState::buttonUp(InputSystem& input, std::string_view name) { return buttonState(input, name).up; }
 
 }  // namespace platform

@@ -11,6 +11,7 @@
 namespace platform {
 
 class InputSystem;
+struct ButtonRead;
 
 class VirtualInputState {
  public:
@@ -41,6 +42,7 @@ class VirtualInputState {
     float smoothed = 0;
   };
   bool known(InputSystem& input, std::string_view name);
+  ButtonRead buttonState(InputSystem& input, std::string_view name);
   bool touchAxisHeld(std::string_view name, float& sum) const;
   bool touchButtonHeld(std::string_view name) const;
 
