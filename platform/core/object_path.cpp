@@ -27,7 +27,8 @@ Object* walk(Object& from, const std::string& path, size_t pos) {
 }  // namespace
 
 Object* findByPath(const Engine& engine, const std::string& path) {
-  if (path.empty()) return nullptr;
+  // Every name of a path is non-empty: "A//B", "/A" and "A/" name nothing.
+  if (path.empty() || path.front() == '/' || path.back() == '/' || path.find("//") != std::string::npos) return nullptr;
   size_t slash = path.find('/');
   std::string head = path.substr(0, slash);
   size_t next = slash == std::string::npos ? path.size() : slash + 1;

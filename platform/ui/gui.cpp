@@ -44,7 +44,7 @@ void GuiContext::begin(Vec2 screen, TextMeasurer measure, std::vector<Release> r
 void GuiContext::end() {
   while (!groups_.empty()) {
     Group& g = groups_.back();
-    thisFrame_[g.id] = {g.fixed, g.flexCount};
+    thisFrame_[g.id] = {g.fixed - (g.items ? kGap : 0), g.flexCount};
     groups_.pop_back();
   }
   lastFrame_ = std::move(thisFrame_);
@@ -100,7 +100,7 @@ void GuiContext::endGroup(bool area) {
   if (groups_.size() <= 1 || groups_.back().area != area) return;
   Group g = groups_.back();
   groups_.pop_back();
-  thisFrame_[g.id] = {g.fixed, g.flexCount};
+  thisFrame_[g.id] = {g.fixed - (g.items ? kGap : 0), g.flexCount};  // no gap after the last item
   if (area) return;
   Vec2 size = g.horizontal ? Vec2{g.cursor.x > 0 ? g.cursor.x - (g.items ? kGap : 0) : 0, g.cross}
                            : Vec2{g.cross, g.cursor.y > 0 ? g.cursor.y - (g.items ? kGap : 0) : 0};
