@@ -6,30 +6,15 @@
 #include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/data/registry.h"
+#include "support/field_reading.h"
 #include "support/test_engine.h"
 
 using namespace platform;
 
 namespace {
 
-struct NoRefs : LoadContext {
-  bool deferRef(const Json&, std::function<bool(Object&, std::string&)>, std::string& e) override {
-    e = "no references here";
-    return false;
-  }
-};
-
-// Reads authored fields into a new animator; the error names the field that failed.
 std::unique_ptr<Component> readAnimator(const Json& fields, std::string& error) {
-  const TypeInfo* type = Registry::instance().find("Animator");
-  auto c = type->factory();
-  NoRefs ctx;
-  for (auto& [k, v] : fields.items()) {
-    const FieldInfo* f = type->field(k);
-    if (!f) { error = "unknown field " + k; return nullptr; }
-    if (!f->read(c.get(), v, ctx, error)) { error = k + ": " + error; return nullptr; }
-  }
-  return c;
+  return test::readComponent("Animator", fields, error);
 }
 
 const Json kRider = Json::parse(R"({

@@ -10,17 +10,9 @@
 #include "platform/audio/clip_recipes.h"
 #include "platform/core/log.h"
 #include "platform/data/registry.h"
+#include "support/field_reading.h"
 
 using namespace platform;
-
-namespace {
-struct NoRefs : LoadContext {
-  bool deferRef(const Json&, std::function<bool(Object&, std::string&)>, std::string& e) override {
-    e = "no references here";
-    return false;
-  }
-};
-}  // namespace
 
 TEST(AudioClipRecipes, TheGameNeedsAreThere) {
   auto names = clipRecipeNames();
@@ -89,7 +81,7 @@ TEST(AudioClipRecipes, SceneFieldsTakeARecipeName) {
   const FieldInfo* field = type->field("clip");
   ASSERT_NE(field, nullptr);
   AudioSource source;
-  NoRefs ctx;
+  test::NoReferences ctx;
   std::string error;
   ASSERT_TRUE(field->read(&source, Json("click"), ctx, error)) << error;
   EXPECT_EQ(source.clip.name(), "click");
