@@ -13,10 +13,13 @@
 
 namespace platform {
 
-// A full-screen pass: a GLSL ES 3.00 fragment shader (without the #version line) that reads
-// `in vec2 uv;` and writes `out vec4 fragColor;`. The image being processed is bound as the
-// sampler `_MainTex` unless the material sets that texture itself. `keywords` lists the keyword
-// variants the shader offers; enabled ones are defined before the source.
+// A full-screen pass: the body of a GLSL ES 3.00 fragment shader. The engine puts in front of it
+// the #version line, `precision highp float;`, a #define for every enabled keyword the shader
+// offers, `in vec2 uv;` and `out vec4 fragColor;`; the body declares its own uniforms. A blit binds
+// its source as `uniform sampler2D _MainTex;` (over any `_MainTex` the material sets, as a blit
+// draws its source) and the destination's contents before the pass as `_DestTex` (for passes that
+// accumulate), plus `_MainTex_TexelSize` = (1/width, 1/height, width, height). Other texture,
+// float and vector properties, and the global ones, bind to uniforms of their names.
 struct ShaderSource {
   std::string name;
   std::string fragment;

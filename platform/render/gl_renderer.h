@@ -1,0 +1,164 @@
+#pragma once
+// Internal: the OpenGL ES 3 renderer. Cameras draw into a frame image at the quality level's render
+// scale; post-processing chains run on it; present() scales it to the screen image, draws the 2D
+// overlay over it and shows it (window) or keeps it for screenshots (offscreen).
+#include <GLES3/gl3.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/render/draw_list.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/matrix.h"
+#include "platform/render/mesh.h"
+#include "platform/render/render_device.h"
+#include "platform/render/render_image.h"
+
+namespace platform {
+
+class Camera;
+class Light;
+class MeshRenderer;
+struct FontAtlas;
+
+struct FrameStats {
+  int renderWidth = 0, renderHeight = 0;  // the frame image the cameras drew into
+  int screenWidth = 0, screenHeight = 0;
+  int sceneDrawCalls = 0;    // sky, shadow and mesh draws, particles and sprites
+  int overlayDrawCalls = 0;  // 2D overlay and full-screen copies
+  int instances = 0;         // mesh instances drawn (all cameras)
+  int batches = 0;
+  bool shadows = false;
+  int lights = 0;            // point and spot lights in the last camera
+};
+
+class GlProgram {
+ public:
+  GlProgram() = default;
+  ~GlProgram();
+  GlProgram(const GlProgram&) = delete;
+  GlProgram& operator=(const GlProgram&) = delete;
+  bool build(const std::string& vertex, const std::string& fragment, std::string& error);
+  GLuint id() const { return id_; }
+  GLint loc(const std::string& name);
+  void use() const { glUseProgram(id_); }
+
+ private:
+  GLuint id_ = 0;
+  std::unordered_map<std::string, GLint> locations_;
+};
+
+class GlRenderer : public RenderDevice {
+ public:
+  explicit GlRenderer(std::shared_ptr<GlContext> context);
+  ~GlRenderer() override;
+  bool init(std::string& error);
+
+  void renderCameras(Engine& engine, int screenWidth, int screenHeight);
+  // Scales the frame to the screen image, draws the overlay, shows it in the window if there is one.
+  void present(const std::vector<DrawList2D>& overlay);
+  // Pixels of the last presented screen image, top row first.
+  bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height);
+  const FrameStats& stats() const { return stats_; }
+  GlContext& context() { return *context_; }
+
+  // RenderDevice
+  bool allocateImage(int width, int height, int depthBits, GpuImage& out) override;
+  void freeImage(const GpuImage& image) override;
+  void blit(RenderImage& source, RenderImage& destination, Material* material, int pass) override;
+  bool shaderSupported(const Shader& shader) override;
+
+  // Instance layout: model matrix (16), normal matrix (9), colour (4).
+  static constexpr int kInstanceFloats = 29;
+
+ private:
+  struct GpuMesh {
+    std::weak_ptr<Mesh> owner;
+    uint64_t version = 0;
+    GLuint vao = 0, positions = 0, normals = 0, uvs = 0, colors = 0, indices = 0;
+    GLsizei indexCount = 0;
+    bool hasNormals = false, hasUv = false, hasColors = false;
+  };
+  struct Instance {
+    float data[kInstanceFloats];
+    Vec3 center;
+    float radius;
+    int layer;
+    MeshRenderer* renderer;
+  };
+  struct BatchKey {
+    const Mesh* mesh;
+    std::string texture;
+    bool transparent;
+    bool vertexAlpha;
+    bool cull;
+    bool castShadows;
+    float texScale, gloss;
+    Vec3 emission;
+    bool operator<(const BatchKey& o) const;
+  };
+  struct Batch {
+    std::shared_ptr<Mesh> mesh;
+    std::vector<const Instance*> items;
+  };
+  struct SceneLights;
+
+  // Resources.
+  GpuMesh* gpuMesh(const std::shared_ptr<Mesh>& mesh);
+  void uploadMesh(GpuMesh& g, const Mesh& m);
+  void pruneMeshes();
+  GLuint proceduralTexture(const std::string& name);
+  GLuint fontTexture(const FontAtlas& atlas);
+  GlProgram* customProgram(const Shader& shader, const Material* material);
+  bool ensureImage(RenderImage& image);
+
+  // Scene.
+  void collect(Engine& engine);
+  void drawCamera(Camera& camera, RenderImage& target);
+  void drawShadowMap(const Vec3& sunDir, const Camera& camera, float far, Mat4& shadowMatrix);
+  void drawBatches(GlProgram& program, const std::vector<std::pair<BatchKey, Batch>>& batches, bool shadowPass);
+  void bindInstances(const std::vector<const Instance*>& items);
+  void drawSky(const Mat4& viewProj, Vec3 cameraPos, Vec3 sunDir, Vec3 sunColor);
+  void drawParticlesAndSprites(const Camera& camera, const Mat4& viewProj, Vec2 fog);
+  void runPostProcess(Engine& engine, Camera& camera);
+  void copyImage(RenderImage& from, RenderImage& to);
+  void drawFullScreen();
+
+  // Overlay.
+  void drawOverlay(const std::vector<DrawList2D>& lists, int width, int height);
+
+  std::shared_ptr<GlContext> context_;
+  GlProgram lit_, shadow_, sky_, copy_, unlit_, overlay_;
+  std::map<std::string, std::unique_ptr<GlProgram>> custom_;
+  std::map<std::string, bool> customFailed_;
+  std::unordered_map<const Mesh*, GpuMesh> meshes_;
+  std::map<std::string, GLuint> textures_;
+  std::map<uint64_t, GLuint> fontTextures_;
+  GLuint emptyVao_ = 0, instanceBuffer_ = 0, dynamicVao_ = 0, dynamicBuffer_ = 0;
+  size_t instanceCapacity_ = 0, dynamicCapacity_ = 0;
+  GLuint shadowTexture_ = 0, shadowFbo_ = 0;
+  int shadowSize_ = 0;
+  GLuint msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
+  int msaaWidth_ = 0, msaaHeight_ = 0, msaaSamples_ = 0;
+  int maxSamples_ = 0;
+
+  RenderImage frame_;
+  RenderImage output_;
+  RenderImage post_[2];
+  RenderImage scratch_;
+
+  // This frame's drawables.
+  std::vector<Instance> instances_;
+  std::vector<std::pair<std::shared_ptr<Mesh>, BatchKey>> instanceKeys_;
+  std::vector<Light*> lights_;
+  Engine* engine_ = nullptr;
+  std::vector<float> dynamicVertices_;
+  FrameStats stats_;
+  bool useMsaa_ = false;
+};
+
+}  // namespace platform

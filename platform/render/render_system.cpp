@@ -1,0 +1,103 @@
+#include "platform/render/render_system.h"
+
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/app/services.h"
+#include "platform/core/log.h"
+#include "platform/render/gl_context.h"
+#include "platform/render/quality_settings.h"
+#include "platform/render/screen.h"
+
+namespace platform {
+
+RenderSystem::RenderSystem(Engine& engine, int width, int height)
+    : engine_(engine), width_(std::clamp(width, 1, 8192)), height_(std::clamp(height, 1, 8192)) {
+  Screen::setSize(width_, height_);
+}
+
+RenderSystem::RenderSystem(Engine& engine, std::shared_ptr<GlContext> context, int width, int height)
+    : RenderSystem(engine, width, height) {
+  if (!context) return;
+  auto gl = std::make_unique<GlRenderer>(std::move(context));
+  std::string error;
+  if (!gl->init(error)) {
+    Log::error("Rendering is off: " + error);
+    return;
+  }
+  gl_ = std::move(gl);
+  App::setScreenCapture([this](const std::string& path) { return captureScreenshot(path); });
+}
+
+std::unique_ptr<RenderSystem> RenderSystem::offscreen(Engine& engine, int width, int height) {
+  std::string error;
+  auto context = GlContext::createOffscreen(error);
+  if (!context) Log::error("Rendering is off: " + error);
+  return std::make_unique<RenderSystem>(engine, std::move(context), width, height);
+}
+
+RenderSystem::~RenderSystem() {
+  if (gl_) App::setScreenCapture(nullptr);
+}
+
+void RenderSystem::screenSize(int& w, int& h) const {
+  if (gl_ && gl_->context().windowed()) {
+    gl_->context().drawableSize(w, h);
+  } else {
+    w = width_;
+    h = height_;
+  }
+}
+
+void RenderSystem::render() {
+  int w, h;
+  screenSize(w, h);
+  Screen::setSize(w, h, gl_ && gl_->context().windowed() ? gl_->context().dpiScale() : 1.0f);
+  if (gl_) {
+    gl_->renderCameras(engine_, w, h);
+    stats_ = gl_->stats();
+    return;
+  }
+  // The null renderer keeps the numbers a real frame would have.
+  const QualityLevel& q = QualitySettings::current();
+  stats_ = FrameStats{};
+  stats_.screenWidth = w;
+  stats_.screenHeight = h;
+  stats_.renderWidth = std::max(1, static_cast<int>(std::lround(w * q.renderScale)));
+  stats_.renderHeight = std::max(1, static_cast<int>(std::lround(h * q.renderScale)));
+}
+
+void RenderSystem::present() {
+  auto& lists = submittedDrawLists();
+  if (gl_) {
+    if (gl_->context().windowed()) gl_->context().setVsync(engine_.time().vSyncCount > 0 ? 1 : 0);
+    gl_->present(lists);
+    stats_.overlayDrawCalls = gl_->stats().overlayDrawCalls;
+    presented_ = true;
+  }
+  lists.clear();
+}
+
+bool RenderSystem::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+  return gl_ && presented_ && gl_->readPixels(rgba, width, height);
+}
+
+bool RenderSystem::captureScreenshot(const std::string& path) {
+  std::vector<uint8_t> rgba;
+  int w = 0, h = 0;
+  if (!readPixels(rgba, w, h)) {
+    Log::error("Cannot capture '" + path + "': no frame has been rendered yet");
+    return false;
+  }
+  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+  for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i) std::copy_n(&rgba[i * 4], 3, &rgb[i * 3]);
+  if (!stbi_write_png(path.c_str(), w, h, 3, rgb.data(), w * 3)) {
+    Log::error("Could not write the screenshot '" + path + "'");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform
