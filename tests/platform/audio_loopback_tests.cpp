@@ -169,3 +169,53 @@ TEST(AudioLoopback, DistanceFadesSpatialSources) {
   EXPECT_GT(near, 0.05);
   EXPECT_NEAR(far / near, 1.0 / 40, 0.02) << "inverse-distance fall-off beyond minDistance";
 }
+
+TEST(AudioLoopback, PanningFollowsTheListenersFacing) {
+  struct Case {
+    float sourceX;
+    float listenerYaw;  // degrees about up
+    bool rightLouder;
+  } cases[] = {{5, 0, true}, {-5, 0, false}, {5, 180, false}, {-5, 180, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "source x " << c.sourceX << ", listener turned " << c.listenerYaw);
+    Loopback lb;
+    SKIP_WITHOUT_LOOPBACK(lb);
+    lb.t.engine.findWithTag("MainCamera")->transform().setEulerAngles({0, c.listenerYaw, 0});
+    auto& s = lb.source("beep", true);
+    s.gameObject().transform().setPosition({c.sourceX, 0, 0});
+    s.play();
+    lb.t.step();
+    std::vector<float> stereo(2 * 8192);
+    lb.device->renderSamples(stereo.data(), 1024);
+    lb.device->renderSamples(stereo.data(), 8192);
+    double left = 0, right = 0;
+    for (size_t i = 0; i < stereo.size(); i += 2) {
+      left += stereo[i] * stereo[i];
+      right += stereo[i + 1] * stereo[i + 1];
+    }
+    EXPECT_GT(c.rightLouder ? right : left, 2 * (c.rightLouder ? left : right));
+  }
+}
+
+TEST(AudioLoopback, DopplerLevelScalesThePitchShiftOfAnApproachingSource) {
+  struct Case {
+    float dopplerLevel;
+    double expectedRatio;  // 20 m/s towards the listener: 343.3 / (343.3 - 20)
+  } cases[] = {{1, 343.3 / 323.3}, {0, 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "doppler level " << c.dopplerLevel);
+    Loopback lb;
+    SKIP_WITHOUT_LOOPBACK(lb);
+    auto& s = lb.source("beep", true);
+    s.dopplerLevel = c.dopplerLevel;
+    s.minDistance = 20;
+    Transform& tr = s.gameObject().transform();
+    tr.setPosition({0, 0, 30});
+    s.play();
+    lb.t.step();
+    tr.translate({0, 0, -0.4f});  // 0.4 m in a 0.02 s frame
+    lb.t.step();
+    double f = dominantFrequency(lb.render(32768));
+    EXPECT_NEAR(f / 440.0, c.expectedRatio, 0.01) << f << " Hz";
+  }
+}
