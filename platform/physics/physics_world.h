@@ -49,6 +49,9 @@ class PhysicsWorld : public EngineSystem {
   // Number of physics steps taken.
   long stepCount() const { return steps_; }
 
+  // The body a wheel or collider belongs to: the nearest body on its object or above.
+  RigidBody* bodyOf(Component& c) const;
+
   // Internal: components report their life here.
   void add(RigidBody& body);
   void remove(RigidBody& body);
@@ -61,6 +64,21 @@ class PhysicsWorld : public EngineSystem {
   WorldState& state() { return *state_; }
 
  private:
+  friend class Collider;
+  RigidBody* ownerOf(Collider& c) const;
+  void addOwnObject(Collider& c);
+  void removeOwnObject(Collider& c);
+  void assignOwners();
+  void rebuildBody(RigidBody& body, Collider* without = nullptr);
+  void sprungMassesChanged(RigidBody& body);
+  void readdAll();
+  void pushPoses();
+  void collectContacts();
+  void deliver(const struct ContactPair& pair, int phase);
+  void dispatchContacts();
+  void colliderGone(Collider& c);
+  void endContactsOf(Collider& c);
+
   std::unique_ptr<WorldState> state_;
   long steps_ = 0;
 };

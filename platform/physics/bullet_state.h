@@ -1,0 +1,78 @@
+#pragma once
+// The simulation state behind the physics components (internal to platform/physics): the Bullet
+// objects of bodies, colliders and the world, and conversions between engine and Bullet values.
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/math/quaternion.h"
+#include "platform/math/vector.h"
+#include "platform/physics/physics_types.h"
+
+namespace platform {
+
+class Collider;
+class RigidBody;
+class WheelCollider;
+
+inline btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat fromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+// Hung on every Bullet collision object: what it stands for in the scene.
+struct ObjectTag {
+  Collider* collider = nullptr;  // a static collider or trigger with an object of its own
+  RigidBody* body = nullptr;     // the body this object is (or moves with)
+  bool isBody = false;           // the body's own compound object
+  bool dynamic = false;          // moves by simulation (a non-kinematic body)
+  int layer = 0;
+  uint32_t mask = 0xffffffffu;   // layers it collides with
+};
+
+struct ColliderState {
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btTriangleMesh> mesh;
+  std::unique_ptr<btTriangleInfoMap> edgeInfo;
+  std::vector<float> heights;
+  Vec3 offset;                   // shape centre in the object's (scaled) local frame
+  Vec3 builtScale{1, 1, 1};
+  float volume = 0;
+  std::unique_ptr<btCollisionObject> object;  // static collider or trigger
+  ObjectTag tag;
+  RigidBody* owner = nullptr;    // body whose compound holds the shape
+  bool registered = false;       // in the world's list
+  bool live = false;             // taking part in the simulation
+  bool inWorld = false;          // own object added to the Bullet world
+  bool shapeDirty = true;
+  bool placed = false;           // has an own object or a place in its body's compound
+  Vec3 lastPosition;
+  Quat lastRotation;
+};
+
+struct BodyState {
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<Collider*> children;  // compound child index -> collider
+  ObjectTag tag;
+  Vec3 com;                         // centre of mass in the object's frame
+  Vec3 inertia{1, 1, 1};            // principal inertia (kg·m²)
+  Vec3 lastPosition;                // object pose last written or read
+  Quat lastRotation;
+  Vec3 preStepVelocity;
+  bool registered = false;
+  bool inWorld = false;
+  bool live = false;
+  bool dirty = true;
+  bool hasMovePosition = false;
+  bool hasMoveRotation = false;
+  Vec3 movePosition;
+  Quat moveRotation;
+  std::vector<WheelCollider*> wheels;
+};
+
+}  // namespace platform

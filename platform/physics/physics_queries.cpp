@@ -1,0 +1,254 @@
+// Ray, line and sphere casts and the global physics settings.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/physics/colliders.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/world_state.h"
+
+namespace platform {
+
+namespace {
+
+struct Settings {
+  Vec3 gravity{0, -9.81f, 0};
+  bool queriesHitTriggers = true;
+  uint32_t masks[32];
+  uint32_t version = 1;
+  Settings() { std::fill(std::begin(masks), std::end(masks), 0xffffffffu); }
+};
+Settings& settings() {
+  static Settings s;
+  return s;
+}
+
+bool validLayer(int l) { return l >= 0 && l < 32; }
+
+// Whether a query with this mask and trigger choice may report the collider.
+bool queryAccepts(const Collider* c, uint32_t mask, bool triggers) {
+  if (!c || !c->state()->live) return false;
+  if (c->isTrigger() && !triggers) return false;
+  return ((mask >> c->gameObject().layer()) & 1u) != 0;
+}
+
+bool wantsTriggers(QueryTriggerInteraction q) {
+  return q == QueryTriggerInteraction::Collide || (q == QueryTriggerInteraction::UseGlobal && settings().queriesHitTriggers);
+}
+
+void fill(RaycastHit& hit, Collider* c, Vec3 point, Vec3 normal, float distance) {
+  hit.point = point;
+  hit.normal = normal.normalized();
+  hit.distance = distance;
+  hit.collider = c;
+  hit.rigidbody = c->attachedRigidbody();
+  hit.transform = &c->transform();
+}
+
+// Bullet tests ray filters both ways on collision groups; the game filters on its own layers and
+// trigger choice here instead, per collider (a compound's children may differ).
+struct NearestRay : btCollisionWorld::RayResultCallback {
+  uint32_t mask;
+  bool triggers;
+  Collider* collider = nullptr;
+  btVector3 normal;
+  NearestRay(uint32_t m, bool t) : mask(m), triggers(t) {}
+  bool needsCollision(btBroadphaseProxy*) const override { return true; }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    Collider* c = colliderOf(r.m_collisionObject, index);
+    if (!queryAccepts(c, mask, triggers)) return m_closestHitFraction;
+    if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    m_collisionObject = r.m_collisionObject;
+    collider = c;
+    normal = normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    return r.m_hitFraction;
+  }
+};
+
+struct AllRays : btCollisionWorld::RayResultCallback {
+  uint32_t mask;
+  bool triggers;
+  std::vector<RaycastHit>& out;
+  btVector3 from, to;
+  float length;
+  AllRays(uint32_t m, bool t, std::vector<RaycastHit>& o, btVector3 f, btVector3 e, float len)
+      : mask(m), triggers(t), out(o), from(f), to(e), length(len) {}
+  bool needsCollision(btBroadphaseProxy*) const override { return true; }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    Collider* c = colliderOf(r.m_collisionObject, index);
+    if (!queryAccepts(c, mask, triggers)) return m_closestHitFraction;
+    btVector3 n = normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    float d = r.m_hitFraction * length;
+    Vec3 p = fromBt(from.lerp(to, r.m_hitFraction));
+    // One hit per collider: a mesh may report several triangles.
+    for (RaycastHit& h : out)
+      if (h.collider == c) {
+        if (d < h.distance) fill(h, c, p, fromBt(n), d);
+        return m_closestHitFraction;
+      }
+    RaycastHit h;
+    fill(h, c, p, fromBt(n), d);
+    out.push_back(h);
+    m_collisionObject = r.m_collisionObject;
+    return m_closestHitFraction;  // keep going: every hit counts
+  }
+};
+
+struct NearestSweep : btCollisionWorld::ConvexResultCallback {
+  uint32_t mask;
+  bool triggers;
+  Collider* collider = nullptr;
+  btVector3 point, normal;
+  NearestSweep(uint32_t m, bool t) : mask(m), triggers(t) {}
+  bool needsCollision(btBroadphaseProxy*) const override { return true; }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+    if (r.m_hitFraction <= 0) return m_closestHitFraction;  // overlapping at the start
+    int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    Collider* c = colliderOf(r.m_hitCollisionObject, index);
+    if (!queryAccepts(c, mask, triggers) || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    collider = c;
+    point = r.m_hitPointLocal;
+    normal = normalInWorld ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    return r.m_hitFraction;
+  }
+};
+
+bool rayArgs(Vec3 origin, Vec3& dir, float& maxDistance) {
+  if (!origin.isFinite() || !dir.isFinite() || std::isnan(maxDistance) || maxDistance <= 0) return false;
+  float len = dir.magnitude();
+  if (len < 1e-12f) return false;
+  dir = dir / len;
+  maxDistance = std::min(maxDistance, 1e6f);  // Bullet's ray test works in floats
+  return true;
+}
+
+}  // namespace
+
+uint32_t physicsMatrixVersion() { return settings().version; }
+
+// ------------------------------------------------------------------ world queries
+
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 dir, float maxDistance, uint32_t mask, QueryTriggerInteraction q,
+                           RaycastHit* hit) {
+  if (!rayArgs(origin, dir, maxDistance)) return false;
+  sync();
+  btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
+  NearestRay cb(mask, wantsTriggers(q));
+  state_->world.rayTest(from, to, cb);
+  if (!cb.collider) return false;
+  if (hit) fill(*hit, cb.collider, fromBt(from.lerp(to, cb.m_closestHitFraction)), fromBt(cb.normal),
+                cb.m_closestHitFraction * maxDistance);
+  return true;
+}
+
+size_t PhysicsWorld::raycastAll(Vec3 origin, Vec3 dir, float maxDistance, uint32_t mask, QueryTriggerInteraction q,
+                                std::vector<RaycastHit>& hits) {
+  hits.clear();
+  if (!rayArgs(origin, dir, maxDistance)) return 0;
+  sync();
+  btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
+  AllRays cb(mask, wantsTriggers(q), hits, from, to, maxDistance);
+  state_->world.rayTest(from, to, cb);
+  std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  return hits.size();
+}
+
+bool PhysicsWorld::sphereCast(Vec3 origin, float radius, Vec3 dir, float maxDistance, uint32_t mask,
+                              QueryTriggerInteraction q, RaycastHit* hit) {
+  if (!rayArgs(origin, dir, maxDistance) || !std::isfinite(radius) || radius <= 0) return false;
+  sync();
+  btSphereShape sphere(radius);
+  btTransform from(btQuaternion::getIdentity(), toBt(origin));
+  btTransform to(btQuaternion::getIdentity(), toBt(origin + dir * maxDistance));
+  NearestSweep cb(mask, wantsTriggers(q));
+  state_->world.convexSweepTest(&sphere, from, to, cb);
+  if (!cb.collider) return false;
+  if (hit) fill(*hit, cb.collider, fromBt(cb.point), fromBt(cb.normal), cb.m_closestHitFraction * maxDistance);
+  return true;
+}
+
+// ------------------------------------------------------------------ Physics
+
+bool Physics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, uint32_t layerMask,
+                      QueryTriggerInteraction triggers) {
+  PhysicsWorld* w = PhysicsWorld::current();
+  return w && w->raycast(origin, direction, maxDistance, layerMask, triggers, &hit);
+}
+
+bool Physics::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,
+                      QueryTriggerInteraction triggers) {
+  PhysicsWorld* w = PhysicsWorld::current();
+  return w && w->raycast(origin, direction, maxDistance, layerMask, triggers, nullptr);
+}
+
+std::vector<RaycastHit> Physics::raycastAll(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,
+                                            QueryTriggerInteraction triggers) {
+  std::vector<RaycastHit> hits;
+  raycastNonAlloc(origin, direction, hits, maxDistance, layerMask, triggers);
+  return hits;
+}
+
+size_t Physics::raycastNonAlloc(Vec3 origin, Vec3 direction, std::vector<RaycastHit>& hits, float maxDistance,
+                                uint32_t layerMask, QueryTriggerInteraction triggers) {
+  hits.clear();
+  PhysicsWorld* w = PhysicsWorld::current();
+  return w ? w->raycastAll(origin, direction, maxDistance, layerMask, triggers, hits) : 0;
+}
+
+bool Physics::linecast(Vec3 start, Vec3 end, RaycastHit& hit, uint32_t layerMask, QueryTriggerInteraction triggers) {
+  Vec3 d = end - start;
+  return raycast(start, d, hit, d.magnitude(), layerMask, triggers);
+}
+
+bool Physics::linecast(Vec3 start, Vec3 end, uint32_t layerMask, QueryTriggerInteraction triggers) {
+  Vec3 d = end - start;
+  return raycast(start, d, d.magnitude(), layerMask, triggers);
+}
+
+bool Physics::sphereCast(Vec3 origin, float radius, Vec3 direction, RaycastHit& hit, float maxDistance,
+                         uint32_t layerMask, QueryTriggerInteraction triggers) {
+  PhysicsWorld* w = PhysicsWorld::current();
+  return w && w->sphereCast(origin, radius, direction, maxDistance, layerMask, triggers, &hit);
+}
+
+void Physics::ignoreLayerCollision(int a, int b, bool ignore) {
+  if (!validLayer(a) || !validLayer(b)) return;
+  Settings& s = settings();
+  uint32_t before = s.masks[a];
+  if (ignore) {
+    s.masks[a] &= ~(1u << b);
+    s.masks[b] &= ~(1u << a);
+  } else {
+    s.masks[a] |= 1u << b;
+    s.masks[b] |= 1u << a;
+  }
+  if (before != s.masks[a]) ++s.version;
+}
+
+bool Physics::getIgnoreLayerCollision(int a, int b) {
+  if (!validLayer(a) || !validLayer(b)) return false;
+  return ((settings().masks[a] >> b) & 1u) == 0;
+}
+
+uint32_t Physics::collisionMask(int layer) { return validLayer(layer) ? settings().masks[layer] : 0xffffffffu; }
+
+Vec3 Physics::gravity() { return settings().gravity; }
+void Physics::setGravity(Vec3 g) {
+  if (g.isFinite()) settings().gravity = g;
+}
+bool Physics::queriesHitTriggers() { return settings().queriesHitTriggers; }
+void Physics::setQueriesHitTriggers(bool hit) { settings().queriesHitTriggers = hit; }
+
+void Physics::resetSettings() {
+  Settings& s = settings();
+  uint32_t v = s.version;
+  s = Settings();
+  s.version = v + 1;
+}
+
+}  // namespace platform

@@ -1,0 +1,316 @@
+#include "platform/physics/wheel_collider.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "platform/core/log.h"
+#include "platform/physics/colliders.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/world_state.h"
+
+namespace platform {
+
+namespace {
+
+constexpr float kMinSlipSpeed = 1.0f;      // m/s: slips are measured against at least this speed
+constexpr float kTorqueLimit = 1e9f;       // N·m: larger torques act the same and keep the sums finite
+constexpr float kRadPerSecToRpm = 9.5492966f;
+
+float smoothRise(float t) { return t * (2 - t); }                // 0 -> 1 with zero slope at 1
+float smoothStep(float t) { return t * t * (3 - 2 * t); }
+
+float sign(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
+
+// The ground ray: the nearest solid collider of another body on a layer the wheel collides with.
+struct WheelRay : btCollisionWorld::RayResultCallback {
+  const RigidBody* own;
+  uint32_t mask;
+  Collider* collider = nullptr;
+  btVector3 normal{0, 1, 0};
+  WheelRay(const RigidBody* o, uint32_t m) : own(o), mask(m) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const ObjectTag* t = tagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    if (!t) return false;
+    if (t->body == own) return false;
+    if (t->collider && t->collider->isTrigger()) return false;
+    return ((mask >> t->layer) & 1u) != 0;
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+    int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    Collider* c = colliderOf(r.m_collisionObject, index);
+    if (!c || c->isTrigger()) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    m_collisionObject = r.m_collisionObject;
+    collider = c;
+    normal = normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    return r.m_hitFraction;
+  }
+};
+
+}  // namespace
+
+float WheelFrictionCurve::evaluate(float slip) const {
+  float s = std::fabs(slip);
+  if (!std::isfinite(s)) s = 1e9f;
+  float es = std::max(extremumSlip, 1e-4f);
+  float as = std::max(asymptoteSlip, es);
+  float v;
+  if (s < es) v = extremumValue * smoothRise(s / es);
+  else if (s < as) v = extremumValue + (asymptoteValue - extremumValue) * smoothStep((s - es) / (as - es));
+  else v = asymptoteValue;
+  float k = std::isfinite(stiffness) ? std::max(stiffness, 0.0f) : 0.0f;
+  return sign(slip) * v * k;
+}
+
+WheelCollider::WheelCollider() = default;
+WheelCollider::~WheelCollider() = default;
+
+bool WheelCollider::refuse(const char* what, float v) const {
+  if (std::isfinite(v)) return false;
+  if (!warned_) {
+    warned_ = true;
+    Log::warning(std::string("WheelCollider on '") + name() + "': ignored a non-finite " + what);
+  }
+  return true;
+}
+
+void WheelCollider::setMotorTorque(float t) {
+  if (!refuse("motor torque", t)) motorTorque_ = t;
+}
+void WheelCollider::setBrakeTorque(float t) {
+  if (!refuse("brake torque", t)) brakeTorque_ = std::max(0.0f, t);
+}
+void WheelCollider::setSteerAngle(float d) {
+  if (!refuse("steer angle", d)) steerAngle_ = d;
+}
+
+float WheelCollider::rpm() const { return spin_ * kRadPerSecToRpm; }
+
+bool WheelCollider::getGroundHit(WheelHit& hit) const {
+  hit = grounded_ ? hit_ : WheelHit{};
+  return grounded_;
+}
+
+RigidBody* WheelCollider::attachedRigidbody() const {
+  PhysicsWorld* w = PhysicsWorld::of(engine());
+  return w ? w->bodyOf(const_cast<WheelCollider&>(*this)) : getComponentInParent<RigidBody>();
+}
+
+void WheelCollider::getWorldPose(Vec3& position, Quat& rotation) const {
+  const Transform& t = transform();
+  Quat q = t.rotation();
+  float travel = std::max(suspensionDistance, 0.0f);
+  float length = travel - compression_;
+  position = t.position() - (q * Vec3::up()) * length;
+  rotation = q * Quat::angleAxis(steerAngle_, Vec3::up()) * Quat::angleAxis(spinAngle_ * 57.2957795f, Vec3::right());
+}
+
+void WheelCollider::clearContact() {
+  grounded_ = false;
+  hit_ = WheelHit{};
+  compression_ = 0;
+}
+
+void WheelCollider::onEnable() {
+  if (PhysicsWorld* w = PhysicsWorld::of(engine())) w->add(*this);
+}
+void WheelCollider::onDisable() {
+  clearContact();
+  if (PhysicsWorld* w = PhysicsWorld::of(engine())) w->remove(*this);
+}
+void WheelCollider::onDestroy() {
+  if (PhysicsWorld* w = PhysicsWorld::of(engine())) w->remove(*this);
+}
+
+void WheelCollider::simulate(PhysicsWorld& world, float dt) {
+  RigidBody* rb = attachedRigidbody();
+  BodyState* bs = rb ? rb->state() : nullptr;
+  if (!rb || rb->isKinematic() || !bs->inWorld) {
+    clearContact();
+    return;
+  }
+  btRigidBody& body = *bs->body;
+  const float r = std::max(std::isfinite(radius) ? radius : 0.5f, 0.01f);
+  const float travel = std::clamp(std::isfinite(suspensionDistance) ? suspensionDistance : 0.0f, 0.0f, 100.0f);
+  const float inertia = std::max(0.5f * (std::isfinite(mass) ? std::max(mass, 0.0f) : 0.0f) * r * r, 1e-3f);
+  const float motor = std::clamp(motorTorque_, -kTorqueLimit, kTorqueLimit);
+  const float brake = std::min(brakeTorque_, kTorqueLimit);
+
+  // A parked body that sleeps stays asleep until the wheel is driven.
+  if (!body.isActive()) {
+    if (motor == 0) return;
+    body.activate(true);
+  }
+
+  const Transform& t = transform();
+  Vec3 top = t.position();
+  Quat q = t.rotation();
+  Vec3 up = q * Vec3::up();
+  Vec3 forward = q * (Quat::angleAxis(steerAngle_, Vec3::up()) * Vec3::forward());
+  float rayLength = travel + r;
+  btVector3 from = toBt(top), to = toBt(top - up * rayLength);
+  WheelRay ray(rb, Physics::collisionMask(gameObject().layer()));
+  world.state().world.rayTest(from, to, ray);
+
+  if (!ray.collider) {
+    // In the air: the wheel spins freely under motor and brake.
+    clearContact();
+    float w = spin_ + motor / inertia * dt;
+    float stop = brake / inertia * dt + std::fabs(w) * std::min(wheelDampingRate * dt / inertia, 1.0f);
+    spin_ = std::fabs(w) <= stop ? 0.0f : w - sign(w) * stop;
+    spinAngle_ = std::fmod(spinAngle_ + spin_ * dt, 6.2831853f);
+    return;
+  }
+
+  float distance = ray.m_closestHitFraction * rayLength;
+  Vec3 n = fromBt(ray.normal).normalized();
+  if (n.sqrMagnitude() == 0) n = up;
+  Vec3 point = fromBt(from.lerp(to, ray.m_closestHitFraction));
+  float extension = std::clamp(distance - r, 0.0f, travel);
+  compression_ = travel - extension;
+
+  float m = sprungMass_ > 0 ? sprungMass_ : rb->mass() / std::max<size_t>(1, bs->wheels.size());
+  btVector3 com = body.getCenterOfMassPosition();
+  Vec3 v = fromBt(body.getVelocityInLocalPoint(toBt(point) - com));
+  RigidBody* groundBody = ray.collider->attachedRigidbody();
+  if (groundBody && groundBody != rb) v -= groundBody->getPointVelocity(point);
+
+  // Suspension: a spring about the rest point and a damper, pushing only.
+  float approach = -dot(v, up);  // compression speed
+  float force = spring_ * (compression_ - std::clamp(targetPosition_, 0.0f, 1.0f) * travel) + damper_ * approach;
+  force = std::max(0.0f, std::isfinite(force) ? force : 0.0f);
+  if (distance < r && approach > 0) force += m * approach / dt;  // bump stop: out of travel
+  float load = force;
+
+  // Tyre frame on the ground.
+  Vec3 fwd = projectOnPlane(forward, n).normalized();
+  if (fwd.sqrMagnitude() == 0) fwd = projectOnPlane(q * Vec3::forward(), n).normalized();
+  Vec3 side = cross(n, fwd);
+  float vx = dot(v, fwd);
+  float vy = dot(v, side);
+  float denom = std::max(std::fabs(vx), kMinSlipSpeed);
+
+  // Forward force and spin, solved together implicitly in the slip speed u = spin·r − vx.
+  const float c = r * r / inertia + 1 / m;
+  auto forwardForce = [&](float u) { return load * forwardFriction.evaluate(u / denom); };
+  auto forwardSlope = [&](float u) {
+    const float h = 1e-3f * denom;
+    return std::max(0.0f, (forwardForce(u + h) - forwardForce(u - h)) / (2 * h));
+  };
+  auto rolling = [&](float torque, float& fx, float& w1) {
+    float u = spin_ * r - vx;
+    float f = forwardForce(u);
+    float k = forwardSlope(u);
+    float du = dt * (r * torque / inertia - c * f) / (1 + dt * c * k);
+    fx = f + k * du;
+    // Never more than what brings the slip to zero within the step.
+    float uFree = u + dt * r * torque / inertia;
+    float lock = uFree / (dt * c);
+    fx = lock >= 0 ? std::clamp(fx, 0.0f, lock) : std::clamp(fx, lock, 0.0f);
+    w1 = spin_ + dt * (torque - r * fx) / inertia;
+  };
+  float ref = std::fabs(spin_) > 1e-3f ? spin_ : vx / r;
+  float dir = sign(ref);
+  float fx = 0, w1 = 0;
+  bool locked = false;
+  if (brake > 0 && dir == 0) {
+    locked = true;
+  } else {
+    rolling(motor - dir * brake, fx, w1);
+    if (brake > 0 && w1 * dir <= 0) locked = true;  // the brake would reverse the spin: it holds the wheel
+  }
+  if (locked) {
+    float u = -vx;
+    fx = forwardForce(u) / (1 + dt * forwardSlope(u) / m);
+    float lock = m * u / dt;
+    fx = lock >= 0 ? std::clamp(fx, 0.0f, lock) : std::clamp(fx, lock, 0.0f);
+    w1 = 0;
+    float needed = motor - r * fx;
+    if (std::fabs(needed) > brake) {
+      rolling(motor - sign(needed) * brake, fx, w1);  // the motor overcomes the brake
+      locked = false;
+    }
+  }
+
+  // Sideways force: opposes the sliding, no more than stops it within the step.
+  float sy = std::atan2(vy, denom);
+  float fy = -load * sidewaysFriction.evaluate(sy);
+  float ky = load * std::max(0.0f, (std::fabs(sidewaysFriction.evaluate(sy + 1e-3f)) - std::fabs(sidewaysFriction.evaluate(sy - 1e-3f))) / 2e-3f) *
+             denom / (denom * denom + vy * vy);
+  fy /= 1 + dt * std::fabs(ky) / m;
+  float fyLock = m * std::fabs(vy) / dt;
+  fy = std::clamp(fy, -fyLock, fyLock);
+
+  // Friction ellipse of the two extremum forces.
+  float fxMax = load * std::fabs(forwardFriction.extremumValue * forwardFriction.stiffness);
+  float fyMax = load * std::fabs(sidewaysFriction.extremumValue * sidewaysFriction.stiffness);
+  if (fxMax > 0 && fyMax > 0) {
+    float e = (fx / fxMax) * (fx / fxMax) + (fy / fyMax) * (fy / fyMax);
+    if (e > 1) {
+      float s = 1 / std::sqrt(e);
+      fx *= s;
+      fy *= s;
+      if (!locked) w1 = spin_ + dt * (motor - dir * brake - r * fx) / inertia;
+      if (!locked && brake > 0 && w1 * dir < 0) w1 = 0;
+    }
+  } else {
+    fx = 0;
+    fy = 0;
+  }
+  if (!locked) w1 -= w1 * std::min(wheelDampingRate * dt / inertia, 1.0f);
+  spin_ = std::isfinite(w1) ? w1 : 0.0f;
+  spinAngle_ = std::fmod(spinAngle_ + spin_ * dt, 6.2831853f);
+
+  Vec3 total = n * force + fwd * fx + side * fy;
+  if (total.isFinite()) {
+    Vec3 at = point + n * forceAppPointDistance;
+    body.applyForce(toBt(total), toBt(at) - com);
+    if (groundBody && groundBody != rb && !groundBody->isKinematic()) groundBody->addForceAtPosition(-total, at);
+  }
+
+  grounded_ = true;
+  hit_.point = point;
+  hit_.normal = n;
+  hit_.forwardDir = fwd;
+  hit_.sidewaysDir = side;
+  hit_.force = force;
+  hit_.forwardSlip = (spin_ * r - vx) / denom;
+  hit_.sidewaysSlip = sy;
+  hit_.collider = ray.collider;
+}
+
+void WheelCollider::registerFields(TypeBuilder<WheelCollider>& r) {
+  r.field("radius", &WheelCollider::radius);
+  r.field("mass", &WheelCollider::mass);
+  r.field("suspensionDistance", &WheelCollider::suspensionDistance);
+  r.field("spring", &WheelCollider::spring_);
+  r.field("damper", &WheelCollider::damper_);
+  r.field("targetPosition", &WheelCollider::targetPosition_);
+  r.field("forceAppPointDistance", &WheelCollider::forceAppPointDistance);
+  r.field("forwardFriction", &WheelCollider::forwardFriction);
+  r.field("sidewaysFriction", &WheelCollider::sidewaysFriction);
+  r.field("wheelDampingRate", &WheelCollider::wheelDampingRate);
+  r.validate([](const WheelCollider& w, std::string& e) {
+    if (!(w.radius > 0)) { e = "radius: must be positive"; return false; }
+    if (!(w.mass > 0)) { e = "mass: must be positive"; return false; }
+    if (!(w.suspensionDistance >= 0)) { e = "suspensionDistance: must not be negative"; return false; }
+    if (!(w.spring_ >= 0) || !(w.damper_ >= 0)) { e = "spring: spring and damper must not be negative"; return false; }
+    return true;
+  });
+}
+
+SKIDLINE_RECORD(WheelFrictionCurve) {
+  r.field("extremumSlip", &WheelFrictionCurve::extremumSlip);
+  r.field("extremumValue", &WheelFrictionCurve::extremumValue);
+  r.field("asymptoteSlip", &WheelFrictionCurve::asymptoteSlip);
+  r.field("asymptoteValue", &WheelFrictionCurve::asymptoteValue);
+  r.field("stiffness", &WheelFrictionCurve::stiffness);
+}
+
+SKIDLINE_REGISTER(WheelCollider, "WheelCollider") { WheelCollider::registerFields(r); }
+
+}  // namespace platform

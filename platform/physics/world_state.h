@@ -1,0 +1,59 @@
+#pragma once
+// The physics world's internals (platform/physics only): the Bullet world, the registered
+// components and the contact pairs of the last step.
+#include <cstdint>
+#include <vector>
+
+#include "platform/physics/bullet_state.h"
+
+namespace platform {
+
+class PhysicsWorld;
+
+// Which pairs of Bullet objects may touch: layers, bodies and triggers.
+struct OverlapFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+};
+bool tagsCollide(const ObjectTag* a, const ObjectTag* b);
+const ObjectTag* tagOf(const btCollisionObject* o);
+// The collider behind a Bullet object and a compound child (or triangle) index.
+Collider* colliderOf(const btCollisionObject* o, int childIndex);
+
+struct ContactPair {
+  Collider* a = nullptr;  // first and second collider as found
+  Collider* b = nullptr;
+  uint64_t key = 0;
+  bool trigger = false;
+  uint32_t firstPoint = 0;  // range in WorldState::points (a's side)
+  uint32_t pointCount = 0;
+  Vec3 impulse;             // on a
+  Vec3 relativeVelocity;    // a minus b
+};
+
+struct WorldState {
+  WorldState();
+  ~WorldState();
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  OverlapFilter filter;
+  btEmptyShape emptyShape;  // bodies without colliders still move
+
+  std::vector<RigidBody*> bodies;
+  std::vector<Collider*> colliders;
+  std::vector<WheelCollider*> wheels;
+  bool structureDirty = true;
+  uint32_t matrixVersion = 0;
+
+  std::vector<ContactPair> current, previous;
+  std::vector<uint64_t> currentKeys, previousKeys;
+  std::vector<ContactPoint> points;
+  std::vector<Collider*> gone;
+  Collision scratch;
+  bool dispatching = false;
+  bool stepping = false;
+};
+
+}  // namespace platform
