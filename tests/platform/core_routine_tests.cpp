@@ -74,10 +74,12 @@ class Ticker : public Component {
   int ticks = 0;
   int innerTicks = 0;
   bool nested = false;
+  int* alsoCount = nullptr;  // counts outside the component, readable after it is gone
   void onStart() override { startRoutine(tick()); }
   Routine tick() {
     while (true) {
       ++ticks;
+      if (alsoCount) ++*alsoCount;
       if (nested && ticks == 2) startRoutine(inner());
       co_await nextFrame();
     }
@@ -120,14 +122,17 @@ TEST(Routines, StopWhenAParentIsDeactivated) {
 
 TEST(Routines, DieWithTheirComponent) {
   test::TestEngine t;
+  int ticks = 0;
   auto& k = t.engine.createObject("k").addComponent<Ticker>();
+  k.alsoCount = &ticks;
   Ref<Ticker> ref(k);
   t.step(2);
   t.engine.destroy(k);
   t.step();  // still runs this frame: destruction takes effect at its end
-  EXPECT_EQ(k.ticks, 3);
+  EXPECT_EQ(ticks, 3);
   EXPECT_FALSE(ref);
-  t.step(3);  // would touch freed memory under the sanitizers if it ran
+  t.step(3);
+  EXPECT_EQ(ticks, 3);
 }
 
 TEST(Routines, StopAllRoutinesStopsOnlyThisComponent) {

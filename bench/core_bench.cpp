@@ -1,0 +1,88 @@
+// The engine's steady frame: 10,000 objects, each with one component that only steps per frame
+// and one that only steps per fixed step; one fixed step per frame, so 20,000 callbacks a frame.
+// Reports the cost per component callback and the heap allocations per frame.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <new>
+
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+
+namespace {
+// Every heap allocation in the process is counted while `counting` is set.
+long g_allocations = 0;
+bool g_counting = false;
+
+void* allocate(std::size_t size) {
+  if (g_counting) ++g_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (g_counting) ++g_allocations;
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace platform;
+
+constexpr int kObjects = 10000;
+constexpr int kCallbacksPerFrame = 2 * kObjects;
+
+long g_sink = 0;
+
+class Spinner : public Component {
+ public:
+  void onFrame() override { g_sink += 1; }
+};
+
+class Pusher : public Component {
+ public:
+  void onFixedStep() override { g_sink += 2; }
+};
+
+void BM_SteadyFrame(benchmark::State& state) {
+  Log::setEcho(false);
+  Engine engine;
+  for (int i = 0; i < kObjects; ++i) {
+    Object& o = engine.createObject("o");
+    o.addComponent<Spinner>();
+    o.addComponent<Pusher>();
+  }
+  const double dt = engine.time().fixedDeltaTime;  // exactly one fixed step per frame
+  // Warm up: starts run, unused callback lists are left and compacted.
+  for (int i = 0; i < 10; ++i) engine.runFrame(dt);
+
+  long frames = 0;
+  double seconds = 0;
+  g_allocations = 0;
+  g_counting = true;
+  for (auto _ : state) {
+    auto begin = std::chrono::steady_clock::now();
+    engine.runFrame(dt);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    ++frames;
+  }
+  g_counting = false;
+  benchmark::DoNotOptimize(g_sink);
+  state.counters["ns_per_callback"] = seconds * 1e9 / (static_cast<double>(frames) * kCallbacksPerFrame);
+  state.counters["allocations_per_frame"] = static_cast<double>(g_allocations) / static_cast<double>(frames);
+  state.counters["callbacks_per_frame"] = kCallbacksPerFrame;
+}
+BENCHMARK(BM_SteadyFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
