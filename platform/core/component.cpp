@@ -12,7 +12,7 @@ void Component::setEnabled(bool enabled) {
   if (object_) engine().componentStateChanged(*this);
 }
 
-void Component::onPostProcess(RenderImage&, RenderImage&) {}
+// onPostProcess's default (pass the image on) is defined with the renderer's full-screen passes.
 
 void Component::startRoutine(Routine routine) {
   if (!object_ || destroyed_ || routine.done()) return;

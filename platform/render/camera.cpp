@@ -11,6 +11,8 @@ namespace platform {
 
 namespace {
 bool drawing(const Camera& c) { return c.isActiveAndEnabled(); }
+// Tangent of half the vertical field of view; a field of view that is not a number reads as 60.
+float halfFovTan(float fov) { return std::tan((std::isfinite(fov) ? clamp(fov, 0.01f, 179.0f) : 60.0f) * kDeg2Rad * 0.5f); }
 }  // namespace
 
 Camera* Camera::main() {
@@ -66,7 +68,7 @@ Mat4 Camera::projectionMatrix() const { return Mat4::perspective(fieldOfView, as
 namespace {
 // Direction in view space (z = 1) through a viewport point.
 Vec3 viewDirection(const Camera& c, float vx, float vy) {
-  float t = std::tan(clamp(c.fieldOfView, 0.01f, 179.0f) * kDeg2Rad * 0.5f);
+  float t = halfFovTan(c.fieldOfView);
   return {(2 * vx - 1) * t * c.aspect(), (2 * vy - 1) * t, 1};
 }
 }  // namespace
@@ -83,7 +85,7 @@ Vec3 Camera::viewportToWorldPoint(Vec3 p) const {
 
 Vec3 Camera::worldToViewportPoint(Vec3 world) const {
   Vec3 local = transform().rotation().inverse() * (world - transform().position());
-  float t = std::tan(clamp(fieldOfView, 0.01f, 179.0f) * kDeg2Rad * 0.5f);
+  float t = halfFovTan(fieldOfView);
   float z = local.z;
   float zz = std::fabs(z) > 1e-7f ? z : (z < 0 ? -1e-7f : 1e-7f);
   return {(local.x / (zz * t * aspect()) + 1) * 0.5f, (local.y / (zz * t) + 1) * 0.5f, z};

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/core/component.h"
 #include "platform/render/render_device.h"
 
 namespace platform {
@@ -88,5 +89,12 @@ void Graphics::blit(RenderImage& source, RenderImage& destination, Material* mat
 long Graphics::blitCount() { return table().blits; }
 
 bool Graphics::supportsImageEffects() { return RenderDevice::current() != nullptr; }
+
+}  // namespace platform
+
+namespace platform {
+
+// A post-processing component that does not draw anything of its own passes the image on.
+void Component::onPostProcess(RenderImage& source, RenderImage& destination) { Graphics::blit(source, destination); }
 
 }  // namespace platform

@@ -48,7 +48,7 @@ Mat4 Mat4::trs(Vec3 t, const Quat& q, Vec3 s) {
 
 Mat4 Mat4::perspective(float fovYDegrees, float aspect, float n, float f) {
   Mat4 r;
-  float fov = clamp(fovYDegrees, 0.01f, 179.0f);
+  float fov = std::isfinite(fovYDegrees) ? clamp(fovYDegrees, 0.01f, 179.0f) : 60.0f;
   float t = 1.0f / std::tan(fov * kDeg2Rad * 0.5f);
   if (!(aspect > 1e-6f)) aspect = 1;
   if (!(n > 1e-6f)) n = 1e-6f;
