@@ -53,18 +53,22 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
   bool triggers;
   Collider* collider = nullptr;
   btVector3 normal;
-  NearestRay(uint32_t m, bool t) : mask(m), triggers(t) {}
+  btVector3 from, to;
+  NearestRay(uint32_t m, bool t, btVector3 f, btVector3 e) : mask(m), triggers(t), from(f), to(e) {}
   bool needsCollision(btBroadphaseProxy*) const override { return true; }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     Collider* c = colliderOf(r.m_collisionObject, index);
     if (!queryAccepts(c, mask, triggers)) return m_closestHitFraction;
-    if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
-    m_closestHitFraction = r.m_hitFraction;
+    btScalar f = r.m_hitFraction;
+    btVector3 n = normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    exactRayHit(r.m_collisionObject, index, from, to, f, n);
+    if (f >= m_closestHitFraction) return m_closestHitFraction;
+    m_closestHitFraction = f;
     m_collisionObject = r.m_collisionObject;
     collider = c;
-    normal = normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    return r.m_hitFraction;
+    normal = n;
+    return f;
   }
 };
 
@@ -82,8 +86,10 @@ struct AllRays : btCollisionWorld::RayResultCallback {
     Collider* c = colliderOf(r.m_collisionObject, index);
     if (!queryAccepts(c, mask, triggers)) return m_closestHitFraction;
     btVector3 n = normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    float d = r.m_hitFraction * length;
-    Vec3 p = fromBt(from.lerp(to, r.m_hitFraction));
+    btScalar f = r.m_hitFraction;
+    exactRayHit(r.m_collisionObject, index, from, to, f, n);
+    float d = f * length;
+    Vec3 p = fromBt(from.lerp(to, f));
     // One hit per collider: a mesh may report several triangles.
     for (RaycastHit& h : out)
       if (h.collider == c) {
@@ -138,7 +144,7 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 dir, float maxDistance, uint32_t ma
   if (!rayArgs(origin, dir, maxDistance)) return false;
   sync();
   btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
-  NearestRay cb(mask, wantsTriggers(q));
+  NearestRay cb(mask, wantsTriggers(q), from, to);
   state_->world.rayTest(from, to, cb);
   if (!cb.collider) return false;
   if (hit) fill(*hit, cb.collider, fromBt(from.lerp(to, cb.m_closestHitFraction)), fromBt(cb.normal),

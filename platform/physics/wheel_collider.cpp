@@ -30,7 +30,8 @@ struct WheelRay : btCollisionWorld::RayResultCallback {
   uint32_t mask;
   Collider* collider = nullptr;
   btVector3 normal{0, 1, 0};
-  WheelRay(const RigidBody* o, uint32_t m) : own(o), mask(m) {}
+  btVector3 from, to;
+  WheelRay(const RigidBody* o, uint32_t m, btVector3 f, btVector3 t) : own(o), mask(m), from(f), to(t) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const ObjectTag* t = tagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     if (!t) return false;
@@ -39,15 +40,18 @@ struct WheelRay : btCollisionWorld::RayResultCallback {
     return ((mask >> t->layer) & 1u) != 0;
   }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-    if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
     int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     Collider* c = colliderOf(r.m_collisionObject, index);
     if (!c || c->isTrigger()) return m_closestHitFraction;
-    m_closestHitFraction = r.m_hitFraction;
+    btScalar f = r.m_hitFraction;
+    btVector3 n = normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    exactRayHit(r.m_collisionObject, index, from, to, f, n);
+    if (f >= m_closestHitFraction) return m_closestHitFraction;
+    m_closestHitFraction = f;
     m_collisionObject = r.m_collisionObject;
     collider = c;
-    normal = normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    return r.m_hitFraction;
+    normal = n;
+    return f;
   }
 };
 
@@ -153,7 +157,7 @@ void WheelCollider::simulate(PhysicsWorld& world, float dt) {
   Vec3 forward = q * (Quat::angleAxis(steerAngle_, Vec3::up()) * Vec3::forward());
   float rayLength = travel + r;
   btVector3 from = toBt(top), to = toBt(top - up * rayLength);
-  WheelRay ray(rb, Physics::collisionMask(gameObject().layer()));
+  WheelRay ray(rb, Physics::collisionMask(gameObject().layer()), from, to);
   world.state().world.rayTest(from, to, ray);
 
   if (!ray.collider) {

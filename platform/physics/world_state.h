@@ -57,3 +57,11 @@ struct WorldState {
 };
 
 }  // namespace platform
+
+namespace platform {
+// Bullet's ray test against convex shapes converges iteratively and leaves centimetres of error
+// on large boxes, enough to shake a suspension. For boxes and spheres this recomputes the hit
+// exactly; returns false when the exact test misses (the caller keeps Bullet's answer).
+bool exactRayHit(const btCollisionObject* object, int childIndex, const btVector3& from, const btVector3& to,
+                 btScalar& fraction, btVector3& normal);
+}  // namespace platform
