@@ -8,6 +8,7 @@
 
 #include "platform/core/component.h"
 #include "platform/data/registry.h"
+#include "platform/math/bounds.h"
 #include "platform/math/vector.h"
 
 namespace platform {
@@ -15,19 +16,6 @@ namespace platform {
 class RigidBody;
 class PhysicsWorld;
 struct ColliderState;
-
-// Axis-aligned world box.
-struct Bounds {
-  Vec3 center;
-  Vec3 extents;  // half sizes
-  Vec3 min() const { return center - extents; }
-  Vec3 max() const { return center + extents; }
-  Vec3 size() const { return extents * 2; }
-  bool contains(Vec3 p) const {
-    Vec3 a = min(), b = max();
-    return p.x >= a.x && p.y >= a.y && p.z >= a.z && p.x <= b.x && p.y <= b.y && p.z <= b.z;
-  }
-};
 
 class Collider : public Component {
  public:

@@ -7,17 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/math/bounds.h"
 #include "platform/math/vector.h"
 
 namespace platform {
-
-struct Bounds {
-  Vec3 center;
-  Vec3 extents;  // half the size
-  Vec3 min() const { return center - extents; }
-  Vec3 max() const { return center + extents; }
-  Vec3 size() const { return extents * 2.0f; }
-};
 
 class Mesh {
  public:
