@@ -18,7 +18,7 @@
 namespace test {
 
 class SceneTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     platform::App::reset();
     tempDir = std::filesystem::temp_directory_path() /
