@@ -1,0 +1,75 @@
+#include "cameras/chase_camera.h"
+
+#include <algorithm>
+
+#include "platform/core/log.h"
+#include "platform/core/time.h"
+#include "platform/data/registry.h"
+#include "platform/math/mathf.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/camera.h"
+
+using platform::Vec3;
+
+namespace {
+constexpr float kTopSpeed = 70;          // m/s at which the view is widest and closest
+constexpr float kRestDistance = 7.5f;    // metres behind the look point at rest
+constexpr float kRestFieldOfView = 55;   // degrees
+constexpr float kFieldOfViewGain = 17;   // degrees added at top speed
+
+float speedShare(float speed) { return std::min(speed / kTopSpeed, 1.0f); }
+}  // namespace
+
+float CarCamera::trailingDistance(float speed) { return kRestDistance - speedShare(speed); }
+float CarCamera::fieldOfViewAt(float speed) { return kRestFieldOfView + kFieldOfViewGain * speedShare(speed); }
+
+void CarCamera::onStart() { raycastLayers = ~ignoreLayers; }
+
+platform::RigidBody* CarCamera::carBody() {
+  if (!target) return nullptr;
+  auto* body = target->root().gameObject().getComponent<platform::RigidBody>();
+  if (!body && !warnedNoBody_) {
+    warnedNoBody_ = true;
+    platform::Log::warning("CarCamera on '" + name() + "': the topmost object of its target ('" +
+                           target->root().gameObject().name() + "') has no RigidBody");
+  }
+  return body;
+}
+
+void CarCamera::onFixedStep() {
+  platform::RigidBody* body = carBody();
+  if (!body) return;
+  Vec3 v = body->velocity();
+  float t = platform::clamp01(velocityDamping * platform::Time::deltaTime());
+  currentVelocity = prevVelocity + (v - prevVelocity) * t;
+  currentVelocity.y = 0;
+  prevVelocity = currentVelocity;
+}
+
+void CarCamera::onLateFrame() {
+  platform::RigidBody* body = carBody();
+  if (!body) return;
+  float speed = body->velocity().magnitude();
+  if (auto* camera = getComponent<platform::Camera>()) camera->fieldOfView = fieldOfViewAt(speed);
+
+  currentVelocity = currentVelocity.normalized();
+  Vec3 look = target->position() + Vec3{0, height, 0};
+  float d = trailingDistance(speed);
+  Vec3 pos{look.x - d * currentVelocity.x, look.y, look.z - d * currentVelocity.z};
+
+  // Pulled in front of a wall between the look point and the chosen place.
+  Vec3 toCamera = pos - look;
+  if (toCamera.sqrMagnitude() > 0 && platform::Physics::raycast(look, toCamera, hit, d, raycastLayers))
+    pos = hit.point;
+
+  transform().setPosition(pos);
+  transform().lookAt(look);
+}
+
+SKIDLINE_REGISTER(CarCamera, "CarCamera") {
+  r.field("target", &CarCamera::target);
+  r.field("height", &CarCamera::height);
+  r.field("velocityDamping", &CarCamera::velocityDamping);
+  r.field("ignoreLayers", &CarCamera::ignoreLayers);
+}
