@@ -18,6 +18,10 @@ platform::Ref<platform::Transform> SmoothCameraFollow::target;
 namespace {
 constexpr float kNoSpeedLimit = std::numeric_limits<float>::infinity();
 constexpr float kSnapDoneDegrees = 3;
+// A swing that has come to rest on the target's yaw (the short way round) is done too: a target
+// yaw just above 0 approached from below converges on 360 without ever crossing it, so the
+// wrapped angles alone would keep the snap going for as long as the target held that heading.
+constexpr float kSwingArrivedDegrees = 0.01f;
 
 // a - 360 * floor(a / 360), kept within 0..360 against rounding.
 float wrapDegrees(float a) { return platform::clamp(a - 360.0f * std::floor(a / 360.0f), 0.0f, 360.0f); }
@@ -80,7 +84,8 @@ void SmoothCameraFollow::ApplySnapping(Vec3 targetCenter) {
   next.y = platform::smoothDamp(p.y, targetCenter.y + height, velocity.y, smoothLag, maxSpeed, dt);
   transform().setPosition(next);
 
-  if (AngleDistance(angle, targetAngle) < kSnapDoneDegrees) {
+  if (AngleDistance(angle, targetAngle) < kSnapDoneDegrees ||
+      std::fabs(platform::deltaAngle(angle, targetAngle)) < kSwingArrivedDegrees) {
     isSnapping = false;
     velocity = Vec3{};
   }
