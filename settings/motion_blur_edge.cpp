@@ -39,15 +39,15 @@ void MotionBlurEdge::onFixedStep() {
 
 void MotionBlurEdge::onPostProcess(RenderImage& source, RenderImage& destination) {
   const int width = source.width(), height = source.height();
-  if (!accumTexture || accumTexture->width() != width || accumTexture->height() != height) {
-    // A new screen size starts a new history from the current frame.
-    accumTexture = std::make_unique<RenderImage>(width, height, 0);
-    Graphics::blit(source, *accumTexture);
-  }
   Material* m = material();
   if (!m) {  // switched off: show the frame as it is
     Graphics::blit(source, destination);
     return;
+  }
+  if (!accumTexture || accumTexture->width() != width || accumTexture->height() != height) {
+    // A new screen size starts a new history from the current frame.
+    accumTexture = std::make_unique<RenderImage>(width, height, 0);
+    Graphics::blit(source, *accumTexture);
   }
   m->enableKeyword(debugView ? kDebugKeyword : kNormalKeyword);
   m->disableKeyword(debugView ? kNormalKeyword : kDebugKeyword);
