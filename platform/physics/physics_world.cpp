@@ -100,6 +100,8 @@ bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphasePr
 
 WorldState::WorldState() {
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+  // Static colliders update their bounds when they move (see pushPoses), not every step.
+  world.setForceUpdateAllAabbs(false);
   world.setGravity(toBt(Physics::gravity()));
   gContactAddedCallback = &contactAdded;
   current.reserve(256);
@@ -166,6 +168,8 @@ void PhysicsWorld::remove(RigidBody& body) {
   std::erase(s.bodies, &body);
   for (Collider* c : s.colliders)
     if (c->state()->owner == &body) c->state()->placed = false;  // becomes static or joins another body
+  for (WheelCollider* w : s.wheels)
+    if (w->attachedRigidbody() == &body) w->setBody(nullptr);
   bs.children.clear();
   if (bs.compound)
     while (bs.compound->getNumChildShapes() > 0) bs.compound->removeChildShapeByIndex(bs.compound->getNumChildShapes() - 1);
@@ -544,6 +548,7 @@ void PhysicsWorld::sync() {
   if (s.structureDirty) {
     s.structureDirty = false;
     assignOwners();
+    for (WheelCollider* w : s.wheels) w->setBody(bodyOf(*w));
     for (RigidBody* b : s.bodies) b->state()->dirty = b->state()->dirty || !b->state()->inWorld;
     for (RigidBody* b : s.bodies)
       if (!b->state()->dirty) sprungMassesChanged(*b);
@@ -591,8 +596,7 @@ void PhysicsWorld::fixedStep(float dt) {
     }
     bs.preStepVelocity = fromBt(b.getLinearVelocity());
   }
-  for (WheelCollider* w : s.wheels)
-    if (w->isActiveAndEnabled()) w->simulate(*this, dt);
+  runWheels(dt);
 
   s.stepping = true;
   s.world.stepSimulation(dt, 1, dt);
@@ -615,6 +619,47 @@ void PhysicsWorld::fixedStep(float dt) {
     bs.lastPosition = rb->transform().position();
     bs.lastRotation = rb->transform().rotation();
   }
+}
+
+namespace {
+struct GroundGather : btBroadphaseAabbCallback {
+  WheelGround& out;
+  const RigidBody* own;
+  explicit GroundGather(WheelGround& g, const RigidBody* o) : out(g), own(o) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const ObjectTag* t = tagOf(o);
+    if (!t || t->body == own || (t->collider && t->collider->isTrigger())) return true;
+    if (out.count == WheelGround::kMax) out.overflow = true;
+    else out.objects[out.count++] = o;
+    return true;
+  }
+};
+}  // namespace
+
+void PhysicsWorld::runWheels(float dt) {
+  // One broadphase query per body covers all its wheel rays; each ray then tests only those objects.
+  WorldState& s = *state_;
+  for (RigidBody* rb : s.bodies) {
+    BodyState& bs = *rb->state();
+    if (bs.wheels.empty() || !bs.inWorld) continue;
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    for (WheelCollider* w : bs.wheels) {
+      Vec3 a, b;
+      w->suspensionRay(a, b);
+      lo.setMin(toBt(a));
+      lo.setMin(toBt(b));
+      hi.setMax(toBt(a));
+      hi.setMax(toBt(b));
+    }
+    WheelGround ground;
+    GroundGather gather(ground, rb);
+    s.broadphase.aabbTest(lo, hi, gather);
+    for (WheelCollider* w : bs.wheels)
+      if (w->isActiveAndEnabled()) w->simulate(*this, dt, &ground);
+  }
+  for (WheelCollider* w : s.wheels)
+    if (w->isActiveAndEnabled() && !w->attachedRigidbody()) w->clearContact();
 }
 
 void PhysicsWorld::afterFixedStep() {

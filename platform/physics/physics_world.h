@@ -73,6 +73,7 @@ class PhysicsWorld : public EngineSystem {
   void sprungMassesChanged(RigidBody& body);
   void readdAll();
   void pushPoses();
+  void runWheels(float dt);
   void collectContacts();
   void deliver(const struct ContactPair& pair, int phase);
   void dispatchContacts();

@@ -100,6 +100,7 @@ bool WheelCollider::getGroundHit(WheelHit& hit) const {
 }
 
 RigidBody* WheelCollider::attachedRigidbody() const {
+  if (registered_) return body_;
   PhysicsWorld* w = PhysicsWorld::of(engine());
   return w ? w->bodyOf(const_cast<WheelCollider&>(*this)) : getComponentInParent<RigidBody>();
 }
@@ -120,18 +121,30 @@ void WheelCollider::clearContact() {
 }
 
 void WheelCollider::onEnable() {
-  if (PhysicsWorld* w = PhysicsWorld::of(engine())) w->add(*this);
+  if (PhysicsWorld* w = PhysicsWorld::of(engine())) {
+    body_ = w->bodyOf(*this);
+    registered_ = true;
+    w->add(*this);
+  }
 }
 void WheelCollider::onDisable() {
   clearContact();
+  registered_ = false;
+  body_ = nullptr;
   if (PhysicsWorld* w = PhysicsWorld::of(engine())) w->remove(*this);
 }
-void WheelCollider::onDestroy() {
-  if (PhysicsWorld* w = PhysicsWorld::of(engine())) w->remove(*this);
+void WheelCollider::onDestroy() { onDisable(); }
+
+void WheelCollider::suspensionRay(Vec3& from, Vec3& to) const {
+  const Transform& t = transform();
+  float r = std::max(std::isfinite(radius) ? radius : 0.5f, 0.01f);
+  float travel = std::clamp(std::isfinite(suspensionDistance) ? suspensionDistance : 0.0f, 0.0f, 100.0f);
+  from = t.position();
+  to = from - (t.rotation() * Vec3::up()) * (travel + r);
 }
 
-void WheelCollider::simulate(PhysicsWorld& world, float dt) {
-  RigidBody* rb = attachedRigidbody();
+void WheelCollider::simulate(PhysicsWorld& world, float dt, const WheelGround* ground) {
+  RigidBody* rb = body_;
   BodyState* bs = rb ? rb->state() : nullptr;
   if (!rb || rb->isKinematic() || !bs->inWorld) {
     clearContact();
@@ -158,7 +171,16 @@ void WheelCollider::simulate(PhysicsWorld& world, float dt) {
   float rayLength = travel + r;
   btVector3 from = toBt(top), to = toBt(top - up * rayLength);
   WheelRay ray(rb, Physics::collisionMask(gameObject().layer()), from, to);
-  world.state().world.rayTest(from, to, ray);
+  if (ground && !ground->overflow) {
+    btTransform a(btQuaternion::getIdentity(), from), b(btQuaternion::getIdentity(), to);
+    for (int i = 0; i < ground->count; ++i) {
+      const btCollisionObject* o = ground->objects[i];
+      if (ray.needsCollision(const_cast<btBroadphaseProxy*>(o->getBroadphaseHandle())))
+        btCollisionWorld::rayTestSingle(a, b, const_cast<btCollisionObject*>(o), o->getCollisionShape(), o->getWorldTransform(), ray);
+    }
+  } else {
+    world.state().world.rayTest(from, to, ray);
+  }
 
   if (!ray.collider) {
     // In the air: the wheel spins freely under motor and brake.

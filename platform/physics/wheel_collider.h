@@ -114,9 +114,12 @@ class WheelCollider : public Component {
   static void registerFields(TypeBuilder<WheelCollider>& r);
 
   // Internal to the physics world: one step of the wheel on its body.
-  void simulate(PhysicsWorld& world, float dt);
+  void simulate(PhysicsWorld& world, float dt, const struct WheelGround* ground = nullptr);
+  // The ray this wheel casts this step (world space).
+  void suspensionRay(Vec3& from, Vec3& to) const;
   void clearContact();
   void setSprungMass(float kg) { sprungMass_ = kg; }
+  void setBody(RigidBody* body) { body_ = body; }
 
  private:
   bool refuse(const char* what, float v) const;
@@ -133,7 +136,8 @@ class WheelCollider : public Component {
   float sprungMass_ = 0;
   bool grounded_ = false;
   WheelHit hit_;
-  PhysicsWorld* world_ = nullptr;
+  RigidBody* body_ = nullptr;  // kept current by the world
+  bool registered_ = false;
   mutable bool warned_ = false;
 };
 

@@ -19,6 +19,14 @@ const ObjectTag* tagOf(const btCollisionObject* o);
 // The collider behind a Bullet object and a compound child (or triangle) index.
 Collider* colliderOf(const btCollisionObject* o, int childIndex);
 
+// Objects a body's wheel rays may meet this step, gathered once per body from the broadphase.
+struct WheelGround {
+  static constexpr int kMax = 24;
+  const btCollisionObject* objects[kMax];
+  int count = 0;
+  bool overflow = false;
+};
+
 struct ContactPair {
   Collider* a = nullptr;  // first and second collider as found
   Collider* b = nullptr;

@@ -1,0 +1,259 @@
+// Wheel-collider cars on the physics world: 20 cars (4 wheels each) on a height-field ground with
+// 200 static boxes, 600 fixed steps of 0.02 s. Reports steps per second, the multiple of real
+// time, heap allocations per step in steady state, and the cost per wheel per step as a ratio to
+// Bullet's own raycast vehicle driving the same cars in the same run.
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/physics/colliders.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/wheel_collider.h"
+
+// ------------------------------------------------------------------ allocation counting
+
+// The replacements pair malloc with free; GCC cannot see that across the two operators.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+static std::atomic<long> gAllocations{0};
+void* operator new(std::size_t n) {
+  ++gAllocations;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace platform;
+
+constexpr int kCars = 20;
+constexpr int kBoxes = 200;
+constexpr int kSteps = 600;
+constexpr float kStep = 0.02f;
+constexpr int kGrid = 65;
+constexpr float kCell = 4;
+constexpr float kCarMass = 1000;
+constexpr float kSpring = 35000, kDamper = 4500, kTravel = 0.3f, kRadius = 0.35f;
+const Vec3 kWheelSpots[4] = {{-0.8f, 0.2f, 1.3f}, {0.8f, 0.2f, 1.3f}, {-0.8f, 0.2f, -1.3f}, {0.8f, 0.2f, -1.3f}};
+
+std::vector<std::vector<float>> terrainHeights() {
+  std::vector<std::vector<float>> h(kGrid, std::vector<float>(kGrid));
+  for (int r = 0; r < kGrid; ++r)
+    for (int c = 0; c < kGrid; ++c) h[r][c] = 0.4f * std::sin(c * 0.35f) + 0.3f * std::cos(r * 0.27f);
+  return h;
+}
+float terrainSize() { return (kGrid - 1) * kCell; }
+
+Vec3 carStart(int i) { return {-60.0f + 6.0f * i, 2.0f, -80}; }
+Vec3 boxSpot(int i) { return {-100.0f + 10.0f * (i % 20), 1.5f, 20.0f + 7.0f * (i / 20)}; }
+
+double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// ------------------------------------------------------------------ the game's wheel colliders
+
+struct GameCars {
+  Engine engine;
+  PhysicsWorld& world;
+  std::vector<WheelCollider*> wheels;
+  GameCars() : world(engine.addSystem(std::make_unique<PhysicsWorld>())) {
+    engine.time().fixedDeltaTime = kStep;
+    float half = terrainSize() / 2;
+    Object& ground = engine.createObject("Ground");
+    ground.transform().setPosition({-half, 0, -half});
+    ground.addComponent<MeshCollider>().setMesh(MeshShape::heightField(terrainHeights(), kCell));
+    for (int i = 0; i < kBoxes; ++i) {
+      Object& b = engine.createObject("Box");
+      b.transform().setPosition(boxSpot(i));
+      b.addComponent<BoxCollider>().setSize({2, 3, 2});
+    }
+    for (int i = 0; i < kCars; ++i) {
+      Object& car = engine.createObject("Car");
+      car.transform().setPosition(carStart(i));
+      auto& box = car.addComponent<BoxCollider>();
+      box.setSize({1.8f, 0.5f, 4});
+      box.setCenter({0, 0.45f, 0});
+      auto& body = car.addComponent<RigidBody>();
+      body.setMass(kCarMass);
+      body.setCenterOfMass({0, 0.1f, 0});
+      for (int k = 0; k < 4; ++k) {
+        Object& w = engine.createObject("Wheel");
+        w.transform().setParent(&car.transform(), false);
+        w.transform().setLocalPosition(kWheelSpots[k]);
+        auto& wc = w.addComponent<WheelCollider>();
+        wc.radius = kRadius;
+        wc.suspensionDistance = kTravel;
+        wc.setSuspensionSpring({kSpring, kDamper, 0.5f});
+        wheels.push_back(&wc);
+      }
+    }
+  }
+  void drive(int step) {
+    float torque = step < 300 ? 250.0f : 80.0f;
+    float steer = 8 * std::sin(step * 0.01f);
+    for (size_t i = 0; i < wheels.size(); ++i) {
+      wheels[i]->setMotorTorque(torque);
+      if (i % 4 < 2) wheels[i]->setSteerAngle(steer);
+    }
+  }
+};
+
+// ------------------------------------------------------------------ Bullet's raycast vehicle
+
+struct BulletCars {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  std::vector<float> heights;
+  std::unique_ptr<btHeightfieldTerrainShape> terrain;
+  btBoxShape boxShape{btVector3(1, 1.5f, 1)};
+  btBoxShape chassisBox{btVector3(0.9f, 0.25f, 2)};
+  std::vector<std::unique_ptr<btCollisionObject>> statics;
+  std::vector<std::unique_ptr<btCompoundShape>> chassisShapes;
+  std::vector<std::unique_ptr<btRigidBody>> bodies;
+  btDefaultVehicleRaycaster raycaster{&world};
+  std::vector<std::unique_ptr<btRaycastVehicle>> vehicles;
+
+  BulletCars() {
+    world.setGravity(btVector3(0, -9.81f, 0));
+    auto h = terrainHeights();
+    float lo = 1e9f, hi = -1e9f;
+    for (auto& row : h)
+      for (float v : row) { heights.push_back(v); lo = std::min(lo, v); hi = std::max(hi, v); }
+    terrain = std::make_unique<btHeightfieldTerrainShape>(kGrid, kGrid, heights.data(), lo, hi, 1, false);
+    terrain->setLocalScaling(btVector3(kCell, 1, kCell));
+    addStatic(terrain.get(), btVector3(0, 0.5f * (lo + hi), 0));
+    for (int i = 0; i < kBoxes; ++i) {
+      Vec3 p = boxSpot(i);
+      addStatic(&boxShape, btVector3(p.x, p.y, p.z));
+    }
+    float half = terrainSize() / 2;
+    for (int i = 0; i < kCars; ++i) {
+      auto shape = std::make_unique<btCompoundShape>();
+      shape->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.35f, 0)), &chassisBox);
+      btVector3 inertia;
+      shape->calculateLocalInertia(kCarMass, inertia);
+      Vec3 p = carStart(i);
+      btTransform start(btQuaternion::getIdentity(), btVector3(p.x, p.y + 0.1f, p.z));
+      auto body = std::make_unique<btRigidBody>(kCarMass, nullptr, shape.get(), inertia);
+      body->setWorldTransform(start);
+      body->setActivationState(DISABLE_DEACTIVATION);
+      world.addRigidBody(body.get());
+      btRaycastVehicle::btVehicleTuning tuning;
+      tuning.m_suspensionStiffness = kSpring / kCarMass;
+      tuning.m_suspensionDamping = kDamper / kCarMass;
+      tuning.m_suspensionCompression = kDamper / kCarMass;
+      tuning.m_maxSuspensionTravelCm = kTravel * 100;
+      tuning.m_maxSuspensionForce = 1e6f;
+      tuning.m_frictionSlip = 1;
+      auto v = std::make_unique<btRaycastVehicle>(tuning, body.get(), &raycaster);
+      v->setCoordinateSystem(0, 1, 2);
+      for (int k = 0; k < 4; ++k) {
+        Vec3 s = kWheelSpots[k];
+        v->addWheel(btVector3(s.x, s.y - 0.1f, s.z), btVector3(0, -1, 0), btVector3(-1, 0, 0), kTravel, kRadius, tuning, k < 2);
+      }
+      world.addAction(v.get());
+      chassisShapes.push_back(std::move(shape));
+      bodies.push_back(std::move(body));
+      vehicles.push_back(std::move(v));
+    }
+    (void)half;
+  }
+  ~BulletCars() {
+    for (auto& v : vehicles) world.removeAction(v.get());
+    for (auto& b : bodies) world.removeRigidBody(b.get());
+    for (auto& s : statics) world.removeCollisionObject(s.get());
+  }
+  void addStatic(btCollisionShape* shape, btVector3 at) {
+    auto o = std::make_unique<btCollisionObject>();
+    o->setCollisionShape(shape);
+    o->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
+    world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    statics.push_back(std::move(o));
+  }
+  void drive(int step) {
+    float force = step < 300 ? 250.0f / kRadius : 80.0f / kRadius;  // btRaycastVehicle takes a force
+    float steer = 8 * std::sin(step * 0.01f) * 3.14159265f / 180;
+    for (auto& v : vehicles)
+      for (int k = 0; k < 4; ++k) {
+        v->applyEngineForce(force, k);
+        if (k < 2) v->setSteeringValue(steer, k);
+      }
+  }
+};
+
+void BM_WheelCarsOnHeightField(benchmark::State& state) {
+  double ours = 0, theirs = 0, frames = 0;
+  long allocations = 0, measuredSteps = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto game = std::make_unique<GameCars>();
+    auto bullet = std::make_unique<BulletCars>();
+    state.ResumeTiming();
+    // Warm up: settle the cars and let every buffer reach its size.
+    for (int i = 0; i < 100; ++i) {
+      game->drive(i);
+      game->engine.runFrame(kStep);
+      bullet->drive(i);
+      bullet->world.stepSimulation(kStep, 1, kStep);
+    }
+    long before = gAllocations.load();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kSteps; ++i) {
+      game->drive(100 + i);
+      game->engine.runFrame(kStep);
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    allocations += gAllocations.load() - before;
+    measuredSteps += kSteps;
+    frames += seconds(t0, t1);
+    // The physics step alone, against Bullet's raycast vehicles on the same scene.
+    auto t2 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kSteps; ++i) {
+      game->drive(700 + i);
+      game->world.fixedStep(kStep);
+      game->world.afterFixedStep();
+    }
+    auto t3 = std::chrono::steady_clock::now();
+    for (int i = 0; i < kSteps; ++i) {
+      bullet->drive(100 + i);
+      bullet->world.stepSimulation(kStep, 1, kStep);
+    }
+    auto t4 = std::chrono::steady_clock::now();
+    ours += seconds(t2, t3);
+    theirs += seconds(t3, t4);
+    state.PauseTiming();
+    game.reset();
+    bullet.reset();
+    state.ResumeTiming();
+  }
+  double stepsPerSecond = measuredSteps / frames;
+  state.counters["steps_per_s"] = stepsPerSecond;
+  state.counters["x_realtime"] = stepsPerSecond * kStep;
+  state.counters["allocs_per_step"] = static_cast<double>(allocations) / measuredSteps;
+  state.counters["us_per_wheel_step"] = ours / measuredSteps / (kCars * 4) * 1e6;
+  state.counters["bullet_us_per_wheel_step"] = theirs / measuredSteps / (kCars * 4) * 1e6;
+  state.counters["cost_ratio_to_bullet"] = ours / theirs;
+}
+BENCHMARK(BM_WheelCarsOnHeightField)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
