@@ -13,6 +13,7 @@
 #include "links/link_catalogue.h"
 #include "platform/app/services.h"
 #include "platform/data/registry.h"
+#include "support/field_reading.h"
 #include "support/test_engine.h"
 
 using namespace platform;
@@ -166,6 +167,21 @@ TEST(LinkCatalogueFile, CommittedTableHasTheThirtyFourLinksByKind) {
                                                {"video", 2}, {"mail", 1}, {"short", 1}}));
   EXPECT_EQ(links.at("social.page") + "/", links.at("social.page.slash"));
   LinkCatalogue::set({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LinkButtonAuthoredData, LinkIdAndOperation) {
+  std::string error;
+  auto c = test::readComponent("LinkButton", {{"linkId", "video.playlist"}}, error);
+  ASSERT_TRUE(c) << error;
+  EXPECT_EQ(static_cast<LinkButton&>(*c).linkId, "video.playlist");
+  const MethodInfo* m = Registry::instance().find("LinkButton")->method("UrlLinkOrWeb");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->argKind, 0);
+  EXPECT_FALSE(test::readComponent("LinkButton", {{"linkId", 3}}, error));
 }
 
 }  // namespace
