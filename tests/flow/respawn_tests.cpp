@@ -53,8 +53,9 @@ TEST_F(Respawn, DeathBeforeAnyCheckpointReturnsToTheStart) {
 
 TEST_F(Respawn, DeathAfterACheckpointReturnsToTheCheckpoint) {
   platform::Object& checkpoint = enterVolume("checkpoint", {20, 0, 40}, 90);
+  const platform::Ref<platform::Object> checkpointAlive(checkpoint);
   frames(1);
-  EXPECT_FALSE(engine->isLive(checkpoint));  // each checkpoint counts once
+  EXPECT_FALSE(static_cast<bool>(checkpointAlive));  // each checkpoint counts once
   body->transform().setPosition({70, 0, 0});
   enterVolume("death", {70, 0, 0});
   EXPECT_EQ(body->transform().position(), (platform::Vec3{20, 0, 40}));
@@ -64,8 +65,9 @@ TEST_F(Respawn, DeathAfterACheckpointReturnsToTheCheckpoint) {
 TEST_F(Respawn, GoalsCycleBuildIndicesOneZeroOne) {
   for (int expected : {1, 0, 1}) {
     platform::Object& goal = enterVolume("goal", {0, 0, 0});
+    const platform::Ref<platform::Object> goalAlive(goal);
     seconds(1.9);
-    EXPECT_FALSE(engine->isLive(goal));
+    EXPECT_FALSE(static_cast<bool>(goalAlive));
     EXPECT_EQ(activeScene(), expected == 1 ? "Level0" : "Level1");  // not yet: two seconds
     seconds(0.2);
     EXPECT_EQ(engine->scenes().activeScene().buildIndex, expected);
@@ -119,6 +121,7 @@ TEST_F(Health, PickupHealthINFAddsAHundredAndOnlyToPlayerManager) {
   PlayerManager::health = 60;
   PlayerManager_C3::health = 60;
   platform::Object& pickup = object("pickup");
+  const platform::Ref<platform::Object> pickupAlive(pickup);
   auto& inf = pickup.addComponent<pickup_Health_INF>();
   frames(1);
   // Any collider consumes it, and two in one step count once.
@@ -127,7 +130,7 @@ TEST_F(Health, PickupHealthINFAddsAHundredAndOnlyToPlayerManager) {
   EXPECT_EQ(PlayerManager::health, 160);
   EXPECT_EQ(PlayerManager_C3::health, 60);
   frames(1);
-  EXPECT_FALSE(engine->isLive(pickup));
+  EXPECT_FALSE(static_cast<bool>(pickupAlive));
   seconds(1.0);
   EXPECT_EQ(PlayerManager::health, 158);
   EXPECT_EQ(bar->value(), 100);  // shown full

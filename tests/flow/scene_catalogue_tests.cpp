@@ -28,11 +28,12 @@ struct CatalogueCase {
 };
 
 // How each component is made to load.
-auto callOp(const char* type, const char* method, platform::BindingArg arg = {}) {
-  return [=](FlowTest& t, platform::Object& o, platform::Component&) {
+auto callOp(const char* type, const char* method, const char* sceneArg = nullptr) {
+  return [=](FlowTest&, platform::Object& o, platform::Component&) {
+    platform::BindingArg arg;
+    if (sceneArg) arg = std::string(sceneArg);
     std::string error;
     EXPECT_TRUE(platform::callMethod(o, type, method, arg, error)) << error;
-    (void)t;
   };
 }
 auto key(KeyCode k) {
@@ -161,10 +162,10 @@ std::vector<CatalogueCase> otherLoads() {
       {"detectHit3", contacts("End", 35), "WinTT", Way::Direct},
       {"HitBK1", contacts("End", 35), "WinTT", Way::Direct},
       {"ButtonSettings", callOp("ButtonSettings", "ButtonMenu"), "levelMenuMo", Way::Direct},
-      {"ChangeScene", callOp("ChangeScene", "ChangeToScene", std::string("Credits")), "Credits", Way::Direct},
-      {"ChangeScene1", callOp("ChangeScene1", "ChangeToScene", std::string("Credits")), "Credits", Way::Direct},
-      {"ChangeSTT", callOp("ChangeSTT", "ChangeToScene", std::string("Credits")), "Credits", Way::Direct},
-      {"LevelManagerUnlocked", callOp("LevelManagerUnlocked", "LevelSelect", std::string("3")), "3", Way::Direct},
+      {"ChangeScene", callOp("ChangeScene", "ChangeToScene", "Credits"), "Credits", Way::Direct},
+      {"ChangeScene1", callOp("ChangeScene1", "ChangeToScene", "Credits"), "Credits", Way::Direct},
+      {"ChangeSTT", callOp("ChangeSTT", "ChangeToScene", "Credits"), "Credits", Way::Direct},
+      {"LevelManagerUnlocked", callOp("LevelManagerUnlocked", "LevelSelect", "3"), "3", Way::Direct},
       {"respawn", contact("goal"), "#1", Way::Direct},
       {"PlayerManager", with<platform::Component>([](platform::Component&) { PlayerManager::health = 4; }, nothing()),
        "#1", Way::Direct},
@@ -285,6 +286,7 @@ TEST_F(FlowTest, ExampleAddictive2HidesShowsAndHidesItsSliderAroundTheAdditiveLo
   addSlowScene("4", 5);
   start("Menu");
   platform::Object& button = object("button");
+  const platform::Ref<platform::Object> buttonAlive(button);
   auto& slider = button.addComponent<platform::Slider>();
   slider.maxValue = 100;
   addByName(button, "ExampleAddictive2");
@@ -302,7 +304,7 @@ TEST_F(FlowTest, ExampleAddictive2HidesShowsAndHidesItsSliderAroundTheAdditiveLo
   // The menu stayed open and "4" joined it.
   ASSERT_EQ(engine->scenes().openScenes().size(), 2u);
   EXPECT_EQ(activeScene(), "Menu");
-  EXPECT_TRUE(engine->isLive(button));
+  EXPECT_TRUE(static_cast<bool>(buttonAlive));
 }
 
 TEST_F(FlowTest, ExampleAddictiveCallbacksEndWithItsScene) {

@@ -54,15 +54,17 @@ TEST_F(Props, AnimStartsOnlyOnThePlayerAndStaysOn) {
 
 TEST_F(Props, DGOOT3RemovesItsItemThreeSecondsAfterStart) {
   platform::Object& item = object("item");
+  const platform::Ref<platform::Object> itemAlive(item);
   object("timer").addComponent<DGOOT3>().item = &item;
   seconds(2.9);
-  EXPECT_TRUE(engine->isLive(item));
+  EXPECT_TRUE(static_cast<bool>(itemAlive));
   seconds(0.2);
-  EXPECT_FALSE(engine->isLive(item));
+  EXPECT_FALSE(static_cast<bool>(itemAlive));
 }
 
 TEST_F(Props, TireTriggerSoundDestroyOnAMutedSourceOnlyUnmutesAndStillGoes) {
   platform::Object& o = object("tyre");
+  const platform::Ref<platform::Object> oAlive(o);
   auto& source = o.addComponent<platform::AudioSource>();
   source.mute = true;
   auto& sound = o.addComponent<TireTriggerSoundDestroy>();
@@ -75,9 +77,9 @@ TEST_F(Props, TireTriggerSoundDestroyOnAMutedSourceOnlyUnmutesAndStillGoes) {
   EXPECT_FALSE(source.mute);
   EXPECT_EQ(source.playCount(), 0);
   seconds(2.5);
-  EXPECT_TRUE(engine->isLive(o));
+  EXPECT_TRUE(static_cast<bool>(oAlive));
   seconds(0.2);
-  EXPECT_FALSE(engine->isLive(o));
+  EXPECT_FALSE(static_cast<bool>(oAlive));
 }
 
 TEST_F(Props, TireTriggerSoundHidesThePickupAndPlays) {
@@ -96,20 +98,22 @@ class PermanentRemovalAcrossRuns : public Props {};
 
 TEST_F(PermanentRemovalAcrossRuns, OnceRemovedEveryRemovableObjectGoesInLaterRuns) {
   platform::Object& first = object("crate");
+  const platform::Ref<platform::Object> firstAlive(first);
   first.addComponent<PDES>();
   frames(1);
-  EXPECT_TRUE(engine->isLive(first));
+  EXPECT_TRUE(static_cast<bool>(firstAlive));
   call(first, "PDES", "DestroyObject");
   frames(1);
-  EXPECT_FALSE(engine->isLive(first));
+  EXPECT_FALSE(static_cast<bool>(firstAlive));
   // A new run reads the same file: both kinds go on their first frame.
   platform::Store next(store->path());
   EXPECT_TRUE(next.hasKey(kDestroyedObjectKey));
   platform::Store::setInstance(&next);
   platform::Object& again = object("crate2");
+  const platform::Ref<platform::Object> againAlive(again);
   again.addComponent<PDES0>();
   frames(1);
-  EXPECT_FALSE(engine->isLive(again));
+  EXPECT_FALSE(static_cast<bool>(againAlive));
   platform::Store::setInstance(store.get());
 }
 
