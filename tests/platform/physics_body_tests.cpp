@@ -198,12 +198,12 @@ TEST(PhysicsBody, DestroyedBodyLeavesItsCollidersStatic) {
   s.ground();
   RigidBody& b = s.dynamicBox("Box", {0, 3, 0}, {1, 1, 1});
   s.step(5);
+  Object* o = &b.gameObject();
   s.engine.destroy(b);
   s.step();  // the body goes at the end of this frame
-  float y = b.transform().position().y;
+  float y = o->transform().position().y;
   s.step(20);
-  Object* o = s.engine.find("Box");
-  ASSERT_TRUE(o);
+  ASSERT_EQ(s.engine.find("Box"), o);
   EXPECT_NEAR(o->transform().position().y, y, 1e-5f) << "the collider stays put as a static one";
   RaycastHit hit;
   EXPECT_TRUE(Physics::raycast({0, 10, 0}, Vec3::down(), hit));
