@@ -34,6 +34,7 @@ struct FrameStats {
   int batches = 0;
   bool shadows = false;
   int lights = 0;            // point and spot lights in the last camera
+  double prepareMs = 0;      // the renderer's own CPU work: gathering, culling and batching drawables
 };
 
 class GlProgram {

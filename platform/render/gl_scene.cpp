@@ -1,6 +1,7 @@
 // The GL renderer's scene pass: collecting drawables, shadows, instanced meshes, sky, particles,
 // sprites and the cameras' post-processing chains.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <tuple>
 
@@ -18,6 +19,10 @@
 namespace platform {
 
 namespace {
+
+double msSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
 constexpr Vec3 kSkyTop{0.22f, 0.42f, 0.82f};
 constexpr Vec3 kSkyHorizon{0.70f, 0.80f, 0.92f};
@@ -417,6 +422,7 @@ void GlRenderer::drawCamera(Camera& camera, RenderImage& target) {
   }
 
   // Visible instances grouped by mesh and look: one instanced draw per group.
+  auto groupStart = std::chrono::steady_clock::now();
   Plane planes[6];
   frustumPlanes(viewProj, planes);
   std::map<BatchKey, Batch> grouped;
@@ -430,6 +436,7 @@ void GlRenderer::drawCamera(Camera& camera, RenderImage& target) {
     inst.renderer->setVisible(true);
   }
   std::vector<std::pair<BatchKey, Batch>> batches(grouped.begin(), grouped.end());  // opaque first (key order)
+  stats_.prepareMs += msSince(groupStart);
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -499,7 +506,9 @@ void GlRenderer::renderCameras(Engine& engine, int screenWidth, int screenHeight
   frame_.setSize(rw, rh);
   if (!ensureImage(frame_)) return;
 
+  auto collectStart = std::chrono::steady_clock::now();
   collect(engine);
+  stats_.prepareMs += msSince(collectStart);
   std::vector<Camera*> cameras = Camera::allCameras();
   bool anyPost = false;
   for (Camera* c : cameras)

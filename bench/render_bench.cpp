@@ -1,0 +1,123 @@
+// The renderer's test scene with 500 identical boxes and 8 point lights at 1280x720, offscreen:
+// frames per second (GPU work finished), draw calls, and the CPU time of a frame (the engine's
+// frame with the renderer's calls, without waiting for the GPU to finish drawing).
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <chrono>
+
+#include "platform/app/engine_setup.h"
+#include "platform/render/quality_settings.h"
+#include "platform/render/render_system.h"
+#include "tests/support/render_test_scene.h"
+#include "tests/support/test_engine.h"
+
+using namespace platform;
+
+namespace {
+
+struct Scene {
+  test::TestEngine t;
+  RenderSystem* renderer = nullptr;
+  explicit Scene(int quality, bool render = true) {
+    QualitySettings::setLevels(QualitySettings::builtInLevels(), quality);
+    RunOptions options;
+    options.headless = true;
+    options.render = render;
+    options.width = 1280;
+    options.height = 720;
+    options.assetsDir = "/nonexistent";
+    setupEngine(t.engine, options);
+    renderer = t.engine.system<RenderSystem>();
+    test::buildRenderTestScene(t.engine, 500, 8);
+    QualitySettings::setQualityLevel(quality);
+    t.step(3);
+    if (render) glFinish();
+  }
+};
+
+double threadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec + ts.tv_nsec * 1e-9;
+}
+
+void report(benchmark::State& state, Scene& s, double cpuSeconds, long frames) {
+  const FrameStats& f = s.renderer->lastFrame();
+  state.counters["sceneDrawCalls"] = f.sceneDrawCalls;
+  state.counters["overlayDrawCalls"] = f.overlayDrawCalls;
+  state.counters["instances"] = f.instances;
+  state.counters["lights"] = f.lights;
+  state.counters["renderWidth"] = f.renderWidth;
+  state.counters["rendererPrepareMs"] = f.prepareMs;
+  if (frames > 0) state.counters["mainThreadCpuMs"] = cpuSeconds * 1000.0 / frames;
+}
+
+// Whole frames, GPU work included: 1 / time per iteration is the frame rate. mainThreadCpuMs is the
+// engine thread's CPU time per frame; rendererPrepareMs is the renderer's own share of it.
+void BM_FrameWithGpu(benchmark::State& state) {
+  Scene s(static_cast<int>(state.range(0)));
+  if (!s.renderer || !s.renderer->hasGpu()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  double cpu = 0;
+  long frames = 0;
+  for (auto _ : state) {
+    double start = threadCpuSeconds();
+    s.t.step();
+    cpu += threadCpuSeconds() - start;
+    ++frames;
+    glFinish();
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  report(state, s, cpu, frames);
+}
+
+// The frame up to the point where the GPU work is queued: the GPU finishes the previous frame
+// outside the timed part. (llvmpipe still shades vertices and flushes render targets on this
+// thread, so this includes some of the software GPU's work.)
+void BM_FrameCpuSide(benchmark::State& state) {
+  Scene s(static_cast<int>(state.range(0)));
+  if (!s.renderer || !s.renderer->hasGpu()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  double cpu = 0;
+  long frames = 0;
+  for (auto _ : state) {
+    double start = threadCpuSeconds();
+    s.t.step();
+    cpu += threadCpuSeconds() - start;
+    ++frames;
+    state.PauseTiming();
+    glFinish();
+    state.ResumeTiming();
+  }
+  report(state, s, cpu, frames);
+}
+
+// The same frames on the null renderer: the engine's own CPU time, for comparison.
+void BM_FrameNullRenderer(benchmark::State& state) {
+  Scene s(3, false);
+  double cpu = 0;
+  long frames = 0;
+  for (auto _ : state) {
+    double start = threadCpuSeconds();
+    s.t.step();
+    cpu += threadCpuSeconds() - start;
+    ++frames;
+  }
+  state.counters["mainThreadCpuMs"] = cpu * 1000.0 / frames;
+}
+
+}  // namespace
+
+// Quality 3 ("High": shadows on, full resolution) and 0 ("Very Low": half resolution, no shadows).
+BENCHMARK(BM_FrameWithGpu)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameCpuSide)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(BM_FrameNullRenderer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
