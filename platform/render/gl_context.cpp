@@ -6,12 +6,20 @@ namespace platform {
 
 namespace {
 std::weak_ptr<GlContext> g_current;
-}
+bool g_videoOffscreen = false;
+}  // namespace
 
 bool GlContext::initVideo(bool offscreen, std::string& error) {
-  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+  // The video system stays up between contexts (the GL driver stays loaded); only a change
+  // between a window and offscreen rendering restarts it.
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    if (g_videoOffscreen == offscreen) return true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  g_videoOffscreen = offscreen;
   // Said explicitly: without a display the default driver search would fail or pick a dummy.
   if (offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  else SDL_ResetHint(SDL_HINT_VIDEODRIVER);  // a window wants the display's own driver
   SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("Could not start the video system") + (offscreen ? " (offscreen)" : "") + ": " + SDL_GetError();
@@ -42,6 +50,7 @@ void requestGles3() {
 
 std::shared_ptr<GlContext> GlContext::createWindow(const std::string& title, int width, int height, bool vsync,
                                                    std::string& error) {
+  DriverAllocations driver;
   if (auto live = current()) return live;
   if (!initVideo(false, error)) return nullptr;
   requestGles3();
@@ -60,6 +69,7 @@ std::shared_ptr<GlContext> GlContext::createWindow(const std::string& title, int
 }
 
 std::shared_ptr<GlContext> GlContext::createOffscreen(std::string& error) {
+  DriverAllocations driver;
   if (auto live = current()) return live;
   if (!initVideo(true, error)) return nullptr;
   requestGles3();
@@ -78,9 +88,9 @@ std::shared_ptr<GlContext> GlContext::createOffscreen(std::string& error) {
 std::shared_ptr<GlContext> GlContext::current() { return g_current.lock(); }
 
 GlContext::~GlContext() {
+  DriverAllocations driver;
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void GlContext::drawableSize(int& width, int& height) const {

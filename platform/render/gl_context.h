@@ -7,7 +7,22 @@
 
 struct SDL_Window;
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace platform {
+
+// Memory the GL driver allocates inside our calls (shader JIT, driver caches it keeps until the
+// process ends) is not ours to free; sanitizer builds leave it out of the leak report.
+struct DriverAllocations {
+#if defined(__SANITIZE_ADDRESS__)
+  DriverAllocations() { __lsan_disable(); }
+  ~DriverAllocations() { __lsan_enable(); }
+#endif
+  DriverAllocations(const DriverAllocations&) = delete;
+  DriverAllocations& operator=(const DriverAllocations&) = delete;
+};
 
 class GlContext {
  public:

@@ -106,6 +106,7 @@ void GlRenderer::drawOverlay(const std::vector<DrawList2D>& lists, int width, in
 }
 
 void GlRenderer::present(const std::vector<DrawList2D>& overlay) {
+  DriverAllocations driver;
   context_->makeCurrent();
   int w = std::max(1, stats_.screenWidth), h = std::max(1, stats_.screenHeight);
   output_.setSize(w, h);

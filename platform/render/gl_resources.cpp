@@ -72,6 +72,7 @@ GLint GlProgram::loc(const std::string& name) {
 GlRenderer::GlRenderer(std::shared_ptr<GlContext> context) : context_(std::move(context)) {}
 
 bool GlRenderer::init(std::string& error) {
+  DriverAllocations driver;
   context_->makeCurrent();
   struct Named {
     GlProgram* program;
@@ -115,6 +116,7 @@ bool GlRenderer::init(std::string& error) {
 }
 
 GlRenderer::~GlRenderer() {
+  DriverAllocations driver;
   context_->makeCurrent();
   frame_.release();
   output_.release();
@@ -143,6 +145,7 @@ GlRenderer::~GlRenderer() {
 }
 
 bool GlRenderer::allocateImage(int width, int height, int depthBits, GpuImage& out) {
+  DriverAllocations driver;
   glGenTextures(1, &out.texture);
   glBindTexture(GL_TEXTURE_2D, out.texture);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -317,7 +320,10 @@ GlProgram* GlRenderer::customProgram(const Shader& shader, const Material* mater
   return (custom_[key] = std::move(p)).get();
 }
 
-bool GlRenderer::shaderSupported(const Shader& shader) { return customProgram(shader, nullptr) != nullptr; }
+bool GlRenderer::shaderSupported(const Shader& shader) {
+  DriverAllocations driver;
+  return customProgram(shader, nullptr) != nullptr;
+}
 
 void GlRenderer::drawFullScreen() {
   glBindVertexArray(emptyVao_);
@@ -341,6 +347,7 @@ void GlRenderer::copyImage(RenderImage& from, RenderImage& to) {
 }
 
 void GlRenderer::blit(RenderImage& source, RenderImage& destination, Material* material, int /*pass*/) {
+  DriverAllocations driver;
   if (!ensureImage(source) || !ensureImage(destination)) return;
   GlProgram* program = &copy_;
   if (material && material->shader()) {
@@ -403,6 +410,7 @@ void GlRenderer::blit(RenderImage& source, RenderImage& destination, Material* m
 }
 
 bool GlRenderer::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
+  DriverAllocations driver;
   if (!output_.isCreated() || output_.texture() == 0) return false;
   width = output_.width();
   height = output_.height();

@@ -493,6 +493,7 @@ void GlRenderer::runPostProcess(Engine& engine, Camera& camera) {
 }
 
 void GlRenderer::renderCameras(Engine& engine, int screenWidth, int screenHeight) {
+  DriverAllocations driver;
   context_->makeCurrent();
   engine_ = &engine;
   stats_ = FrameStats{};
