@@ -22,13 +22,7 @@ struct Scene {
   RenderSystem* renderer = nullptr;
   explicit Scene(int quality, bool render = true) {
     QualitySettings::setLevels(QualitySettings::builtInLevels(), quality);
-    RunOptions options;
-    options.headless = true;
-    options.render = render;
-    options.width = 1280;
-    options.height = 720;
-    options.assetsDir = "/nonexistent";
-    setupEngine(t.engine, options);
+    setupEngine(t.engine, test::renderRunOptions(true, render, 1280, 720));
     renderer = t.engine.system<RenderSystem>();
     test::buildRenderTestScene(t.engine, 500, 8);
     QualitySettings::setQualityLevel(quality);

@@ -33,11 +33,7 @@ struct GlScene : ::testing::Test {
 
   void SetUp() override {
     QualitySettings::setLevels(QualitySettings::builtInLevels(), 3);
-    RunOptions options;
-    options.headless = true;
-    options.render = true;
-    options.assetsDir = "/nonexistent";  // built-in quality levels
-    setupEngine(t.engine, options);
+    setupEngine(t.engine, test::renderRunOptions(true, true));
     renderer = t.engine.system<RenderSystem>();
     if (!renderer || !renderer->hasGpu()) GTEST_SKIP() << "no GL context here";
   }
@@ -268,12 +264,8 @@ TEST_F(GlScene, ScreenshotsWritePngFiles) {
 TEST(NullRenderer, KeepsTheNumbersWithoutDrawing) {
   test::TestEngine t;
   QualitySettings::setLevels(QualitySettings::builtInLevels(), 1);
-  RunOptions options;
-  options.headless = true;
-  options.render = false;
-  options.assetsDir = "/nonexistent";
   App::setScreenCapture(nullptr);
-  setupEngine(t.engine, options);
+  setupEngine(t.engine, test::renderRunOptions(true, false));
   auto* r = t.engine.system<RenderSystem>();
   ASSERT_NE(r, nullptr);
   EXPECT_FALSE(r->hasGpu());

@@ -26,12 +26,7 @@ struct Windowed : ::testing::Test {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
     QualitySettings::setLevels(QualitySettings::builtInLevels(), 3);
     App::reset();
-    RunOptions options;
-    options.headless = false;
-    options.width = 640;
-    options.height = 360;
-    options.assetsDir = "/nonexistent";
-    setupEngine(t.engine, options);
+    setupEngine(t.engine, test::renderRunOptions(false, true, 640, 360));
     renderer = t.engine.system<RenderSystem>();
     if (!t.engine.system<WindowSystem>() || !renderer || !renderer->hasGpu()) GTEST_SKIP() << "no window could be opened";
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/engine_setup.h"
 #include "platform/core/engine.h"
 #include "platform/render/camera.h"
 #include "platform/render/light.h"
@@ -21,6 +22,18 @@ struct RenderTestScene {
   platform::Text* label = nullptr;
   platform::Button* button = nullptr;
 };
+
+// Options for an engine that renders: offscreen when headless, else in a window. The assets folder
+// does not exist, so the built-in quality levels apply.
+inline platform::RunOptions renderRunOptions(bool headless, bool render, int width = 1280, int height = 720) {
+  platform::RunOptions options;
+  options.headless = headless;
+  options.render = render;
+  options.width = width;
+  options.height = height;
+  options.assetsDir = "/nonexistent";
+  return options;
+}
 
 inline RenderTestScene buildRenderTestScene(platform::Engine& engine, int boxCount = 6, int pointLightCount = 0) {
   using namespace platform;
