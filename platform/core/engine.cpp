@@ -116,6 +116,16 @@ void Engine::dontDestroyOnLoad(Object& object) {
   // Components still waiting for their scene to open are created with the next scene's objects.
 }
 
+void Engine::moveToScene(Object& root, SceneId scene) {
+  std::vector<Object*> stack{&root};
+  while (!stack.empty()) {
+    Object* o = stack.back();
+    stack.pop_back();
+    o->scene_ = scene;
+    for (Transform* c : o->transform().children()) stack.push_back(&c->gameObject());
+  }
+}
+
 bool Engine::isLive(const Object& o) const {
   return !o.destroyed_ && (o.scene_ == kPersistentScene || scenes_.isOpen(o.scene_));
 }

@@ -75,6 +75,9 @@ class Engine {
   void destroy(Component& component, float delay = 0);
   // Keeps the object's whole hierarchy (from its root) across scene loads.
   void dontDestroyOnLoad(Object& object);
+  // Moves a root object and its descendants into another scene (used to bring a hierarchy built
+  // in a staging scene into an open one; run runCreation for that scene afterwards).
+  void moveToScene(Object& root, SceneId scene);
   // An active object by name. A path "A/B/C" finds C under B under an object A; a leading "/"
   // asks for A to be a root object.
   Object* find(const std::string& name) const;

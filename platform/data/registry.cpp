@@ -1,6 +1,7 @@
 #include "platform/data/registry.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "platform/core/log.h"
 
@@ -15,6 +16,13 @@ void Registry::add(TypeInfo info, bool isRecord) {
   auto p = std::make_unique<TypeInfo>(std::move(info));
   if (isRecord) {
     records_[p->type] = std::move(p);
+    return;
+  }
+  // Two classes under one scene-file name is a programming error; the first keeps the name
+  // (replacing it would leave the type table pointing at a dropped entry).
+  if (byName_.count(p->name)) {
+    std::fprintf(stderr, "component type name '%s' is registered twice\n", p->name.c_str());
+    duplicates_.push_back(p->name);
     return;
   }
   byType_[p->type] = p.get();
@@ -79,24 +87,62 @@ std::string jsonKind(const Json& j) {
   }
 }
 
+bool readFloat(const Json& j, float& out, std::string& error) {
+  if (!j.is_number()) {
+    error = "expected a number, found " + jsonKind(j);
+    return false;
+  }
+  double d = j.get<double>();
+  if (!(std::abs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+    error = "the number " + j.dump() + " is out of range";
+    return false;
+  }
+  out = static_cast<float>(d);
+  return true;
+}
+
+bool readWhole(const Json& j, long double lo, long double hi, long double& out, std::string& error) {
+  if (!j.is_number()) {
+    error = "expected a whole number, found " + jsonKind(j);
+    return false;
+  }
+  long double d = j.is_number_unsigned()  ? static_cast<long double>(j.get<unsigned long long>())
+                  : j.is_number_integer() ? static_cast<long double>(j.get<long long>())
+                                          : static_cast<long double>(j.get<double>());
+  if (d != std::floor(d) || d < lo || d > hi) {
+    error = "expected a whole number in range, found " + j.dump();
+    return false;
+  }
+  out = d;
+  return true;
+}
+
 bool readFloats(const Json& j, float* out, int n, std::string& error) {
   if (!j.is_array() || j.size() != static_cast<size_t>(n)) {
-    error = "expected a list of " + std::to_string(n) + " numbers, found " + jsonKind(j);
+    error = "expected a list of " + std::to_string(n) + " numbers, found " +
+            (j.is_array() ? "a list of " + std::to_string(j.size()) : jsonKind(j));
     return false;
   }
   for (int i = 0; i < n; ++i) {
-    if (!j[static_cast<size_t>(i)].is_number()) {
-      error = "expected a list of " + std::to_string(n) + " numbers";
+    if (!readFloat(j[static_cast<size_t>(i)], out[i], error)) {
+      error = "item " + std::to_string(i) + ": " + error;
       return false;
     }
-    double d = j[static_cast<size_t>(i)].get<double>();
-    if (!std::isfinite(d)) {
-      error = "numbers must be finite";
-      return false;
-    }
-    out[i] = static_cast<float>(d);
   }
   return true;
+}
+
+void copyBindings(EventBindings& dst, const EventBindings& src, const std::function<Object*(Object*)>& remap) {
+  auto mapped = [&](const Ref<Object>& r) {
+    Object* o = r.get();
+    Object* m = (o && remap) ? remap(o) : nullptr;
+    return m ? Ref<Object>(m) : r;
+  };
+  dst.bindings = src.bindings;
+  for (auto& b : dst.bindings) {
+    b.target = mapped(b.target);
+    if (auto* r = std::get_if<Ref<Object>>(&b.arg)) *r = mapped(*r);
+  }
 }
 
 bool callMethod(Object& target, const std::string& component, const std::string& method, const BindingArg& arg,
@@ -202,8 +248,9 @@ bool readBindings(const Json& j, EventBindings& out, LoadContext& ctx, std::stri
         error = where + "the argument must be a string, number, bool or {\"ref\": ID}";
         return false;
       }
+      bool whole = a.is_number_integer() || (a.is_number_float() && a.get<double>() == std::floor(a.get<double>()));
       bool fits = (m->argKind == 1 && a.is_string()) || (m->argKind == 4 && a.is_boolean()) ||
-                  ((m->argKind == 2 || m->argKind == 3) && a.is_number()) ||
+                  (m->argKind == 2 && whole) || (m->argKind == 3 && a.is_number()) ||
                   ((m->argKind == 5 || m->argKind == 6) && a.is_object());
       if (!fits) {
         error = where + "'" + dst.method + "' does not take an argument of that kind";

@@ -10,7 +10,9 @@
 // Records (plain structs used as field values) and enums register the same way:
 //   SKIDLINE_RECORD(FrictionCurve) { r.field("extremumSlip", &FrictionCurve::extremumSlip); }
 //   SKIDLINE_ENUM(DriveType, {{"FrontWheelDrive", DriveType::FrontWheelDrive}, ...});
+#include <array>
 #include <functional>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <memory>
@@ -90,6 +92,8 @@ struct TypeInfo {
   std::type_index type = typeid(void);
   std::function<std::unique_ptr<Component>()> factory;  // empty for records
   std::function<bool(const Component&)> isInstance;
+  // The address field readers and copiers expect: the component as its registered class.
+  std::function<void*(Component&)> self;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
   // Optional check the loader runs on a component once its fields are read; false with an error
@@ -125,6 +129,8 @@ class Registry {
     for (auto& [n, v] : values) m.emplace_back(n, static_cast<long long>(v));
     return true;
   }
+  // Type names registered more than once (the later registrations were ignored).
+  const std::vector<std::string>& duplicateNames() const { return duplicates_; }
   const std::vector<std::pair<std::string, long long>>* enumValues(std::type_index t) const {
     auto it = enums_.find(t);
     return it == enums_.end() ? nullptr : &it->second;
@@ -132,6 +138,7 @@ class Registry {
 
  private:
   void add(TypeInfo info, bool isRecord);
+  std::vector<std::string> duplicates_;
   std::map<std::string, std::unique_ptr<TypeInfo>> byName_;
   std::unordered_map<std::type_index, TypeInfo*> byType_;
   std::unordered_map<std::type_index, std::unique_ptr<TypeInfo>> records_;
@@ -144,25 +151,49 @@ template <class T> struct IsRef : std::false_type {};
 template <class T> struct IsRef<Ref<T>> : std::true_type { using Target = T; };
 template <class T> struct IsVector : std::false_type {};
 template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type { using Element = T; };
+template <class T> struct IsArray : std::false_type {};
+template <class T, size_t N> struct IsArray<std::array<T, N>> : std::true_type { using Element = T; };
+template <class T> struct IsStringMap : std::false_type {};
+template <class T> struct IsStringMap<std::map<std::string, T>> : std::true_type { using Element = T; };
 
 bool readFloats(const Json& j, float* out, int n, std::string& error);
+// A JSON number as a float: false when it is out of the float range.
+bool readFloat(const Json& j, float& out, std::string& error);
+// A JSON number as a whole number in [lo, hi].
+bool readWhole(const Json& j, long double lo, long double hi, long double& out, std::string& error);
 std::string jsonKind(const Json& j);
 
 template <class V>
 bool readValue(const Json& j, V& out, LoadContext& ctx, std::string& error);
 bool readBindings(const Json& j, EventBindings& out, LoadContext& ctx, std::string& error);
 
+// Points `out` at `o` itself, its transform, or its component of type T (or the one of the
+// registered type `componentType` when the reference names one).
 template <class T>
-bool assignRef(Object& o, Ref<T>& out, std::string& error) {
+bool assignRef(Object& o, Ref<T>& out, std::string& error, const std::string& componentType = {}) {
   if constexpr (std::is_same_v<T, Object>) {
     out = Ref<Object>(o);
   } else if constexpr (std::is_same_v<T, Transform>) {
     out = Ref<Transform>(o.transform());
   } else {
-    T* c = o.getComponent<T>();
-    if (!c) {
-      error = "object '" + o.name() + "' has no component of the referenced type";
-      return false;
+    T* c = nullptr;
+    if (!componentType.empty()) {
+      Component* picked = Registry::instance().componentOf(o, componentType);
+      if (!picked) {
+        error = "object '" + o.name() + "' has no component '" + componentType + "'";
+        return false;
+      }
+      c = dynamic_cast<T*>(picked);
+      if (!c) {
+        error = "component '" + componentType + "' does not fit this field";
+        return false;
+      }
+    } else {
+      c = o.getComponent<T>();
+      if (!c) {
+        error = "object '" + o.name() + "' has no component of the referenced type";
+        return false;
+      }
     }
     out = Ref<T>(c);
   }
@@ -176,24 +207,31 @@ bool readValue(const Json& j, V& out, LoadContext& ctx, std::string& error) {
     out = j.get<bool>();
   } else if constexpr (std::is_enum_v<V>) {
     auto* values = Registry::instance().enumValues(std::type_index(typeid(V)));
-    if (j.is_string() && values) {
-      for (auto& [n, v] : *values)
-        if (n == j.get<std::string>()) { out = static_cast<V>(v); return true; }
+    if (j.is_string()) {
+      if (values)
+        for (auto& [n, v] : *values)
+          if (n == j.get_ref<const std::string&>()) { out = static_cast<V>(v); return true; }
       error = "unknown value '" + j.get<std::string>() + "'";
       return false;
     }
-    if (j.is_number_integer()) { out = static_cast<V>(j.get<long long>()); return true; }
+    if (j.is_number_integer() && values) {
+      // A number must be one of the named values.
+      long long n = j.is_number_unsigned() ? -1 : j.get<long long>();
+      for (auto& [name, v] : *values)
+        if (v == n) { out = static_cast<V>(v); return true; }
+      error = "no value numbered " + j.dump();
+      return false;
+    }
     error = "expected a name, found " + jsonKind(j);
     return false;
   } else if constexpr (std::is_integral_v<V>) {
-    if (!j.is_number()) { error = "expected a whole number, found " + jsonKind(j); return false; }
-    double d = j.get<double>();
-    if (d != static_cast<double>(static_cast<long long>(d)) || d < static_cast<double>(std::numeric_limits<V>::min()) ||
-        d > static_cast<double>(std::numeric_limits<V>::max())) {
-      error = "expected a whole number in range";
+    long double w = 0;
+    if (!readWhole(j, static_cast<long double>(std::numeric_limits<V>::min()),
+                   static_cast<long double>(std::numeric_limits<V>::max()), w, error))
       return false;
-    }
-    out = static_cast<V>(d);
+    out = static_cast<V>(w);
+  } else if constexpr (std::is_same_v<V, float>) {
+    return readFloat(j, out, error);
   } else if constexpr (std::is_floating_point_v<V>) {
     if (!j.is_number()) { error = "expected a number, found " + jsonKind(j); return false; }
     out = static_cast<V>(j.get<double>());
@@ -217,14 +255,44 @@ bool readValue(const Json& j, V& out, LoadContext& ctx, std::string& error) {
     out = Quat::euler(e);
   } else if constexpr (IsRef<V>::value) {
     if (j.is_null()) { out.reset(); return true; }
+    std::string componentType;
+    if (j.is_object() && j.contains("component")) {
+      if (!j["component"].is_string()) { error = "\"component\" must be a type name"; return false; }
+      componentType = j["component"].get<std::string>();
+      if (!Registry::instance().find(componentType)) { error = "unknown type '" + componentType + "'"; return false; }
+    }
     V* slot = &out;
-    return ctx.deferRef(j, [slot](Object& o, std::string& err) { return assignRef(o, *slot, err); }, error);
+    return ctx.deferRef(j, [slot, componentType](Object& o, std::string& err) {
+      return assignRef(o, *slot, err, componentType);
+    }, error);
   } else if constexpr (IsVector<V>::value) {
+    using E = typename IsVector<V>::Element;
     if (!j.is_array()) { error = "expected a list, found " + jsonKind(j); return false; }
     out.clear();
     out.resize(j.size());  // sized once: deferred references point into it
-    for (size_t i = 0; i < j.size(); ++i)
+    for (size_t i = 0; i < j.size(); ++i) {
+      bool ok;
+      if constexpr (std::is_same_v<E, bool>) {  // vector<bool> hands out proxies
+        bool b = false;
+        ok = readValue(j[i], b, ctx, error);
+        out[i] = b;
+      } else {
+        ok = readValue(j[i], out[i], ctx, error);
+      }
+      if (!ok) { error = "item " + std::to_string(i) + ": " + error; return false; }
+    }
+  } else if constexpr (IsArray<V>::value) {
+    if (!j.is_array() || j.size() != out.size()) {
+      error = "expected a list of " + std::to_string(out.size()) + " items, found " + jsonKind(j);
+      return false;
+    }
+    for (size_t i = 0; i < out.size(); ++i)
       if (!readValue(j[i], out[i], ctx, error)) { error = "item " + std::to_string(i) + ": " + error; return false; }
+  } else if constexpr (IsStringMap<V>::value) {
+    if (!j.is_object()) { error = "expected an object, found " + jsonKind(j); return false; }
+    out.clear();
+    for (auto& [k, v] : j.items())
+      if (!readValue(v, out[k], ctx, error)) { error = k + ": " + error; return false; }
   } else if constexpr (std::is_same_v<V, EventBindings>) {
     return readBindings(j, out, ctx, error);
   } else if constexpr (requires(std::string& e) { V::fromJson(j, out, e); }) {
@@ -236,12 +304,16 @@ bool readValue(const Json& j, V& out, LoadContext& ctx, std::string& error) {
     if (!j.is_object()) { error = "expected an object, found " + jsonKind(j); return false; }
     for (auto& [k, v] : j.items()) {
       const FieldInfo* f = rec->field(k);
-      if (!f) { error = "unknown field '" + k + "' of " + rec->name; return false; }
+      if (!f) { error = "unknown field '" + k + "'"; return false; }
       if (!f->read(&out, v, ctx, error)) { error = k + ": " + error; return false; }
     }
   }
   return true;
 }
+
+// Copies bindings with their targets and object arguments mapped into a copied hierarchy.
+// Listeners added in code are not copied: they belong to whoever added them.
+void copyBindings(EventBindings& dst, const EventBindings& src, const std::function<Object*(Object*)>& remap);
 
 template <class V>
 void copyValue(V& dst, const V& src, const std::function<Object*(Object*)>& remap) {
@@ -254,11 +326,36 @@ void copyValue(V& dst, const V& src, const std::function<Object*(Object*)>& rema
     else o = &t->gameObject();
     Object* mapped = remap ? remap(o) : o;
     if (mapped == o || !mapped) { dst = src; return; }
-    std::string ignored;
-    if (!assignRef(*mapped, dst, ignored)) dst = src;
-  } else if constexpr (IsVector<V>::value) {
-    dst.resize(src.size());
-    for (size_t i = 0; i < src.size(); ++i) copyValue(dst[i], src[i], remap);
+    if constexpr (std::is_same_v<T, Object>) {
+      dst = Ref<Object>(mapped);
+    } else if constexpr (std::is_same_v<T, Transform>) {
+      dst = Ref<Transform>(mapped->transform());
+    } else {
+      // The component at the same place among the copy's components of that class.
+      auto from = o->getComponents<T>();
+      auto to = mapped->getComponents<T>();
+      size_t i = 0;
+      while (i < from.size() && from[i] != t) ++i;
+      if (i < from.size() && i < to.size()) dst = Ref<T>(to[i]);
+      else dst = src;
+    }
+  } else if constexpr (IsVector<V>::value || IsArray<V>::value) {
+    if constexpr (IsVector<V>::value) dst.resize(src.size());
+    if constexpr (std::is_same_v<typename V::value_type, bool>) {
+      dst = src;
+    } else {
+      for (size_t i = 0; i < src.size(); ++i) copyValue(dst[i], src[i], remap);
+    }
+  } else if constexpr (IsStringMap<V>::value) {
+    dst.clear();
+    for (auto& [k, v] : src) copyValue(dst[k], v, remap);
+  } else if constexpr (std::is_same_v<V, EventBindings>) {
+    copyBindings(dst, src, remap);
+  } else if constexpr (std::is_class_v<V> && std::is_copy_assignable_v<V>) {
+    dst = src;
+    // Registered records may hold references: copy those through the map too.
+    if (const TypeInfo* rec = Registry::instance().record(std::type_index(typeid(V))))
+      for (auto& f : rec->fields) f.copy(&dst, &src, remap);
   } else if constexpr (std::is_copy_assignable_v<V>) {
     dst = src;
   }
@@ -277,7 +374,7 @@ class TypeBuilder {
     FieldInfo f;
     f.name = name;
     f.read = [member](void* owner, const Json& j, LoadContext& ctx, std::string& err) {
-      return readValue(j, static_cast<T*>(static_cast<B*>(owner))->*member, ctx, err);
+      return readValue(j, static_cast<T*>(owner)->*member, ctx, err);
     };
     f.copy = [member](void* dst, const void* src, const std::function<Object*(Object*)>& remap) {
       copyValue(static_cast<T*>(dst)->*member, static_cast<const T*>(src)->*member, remap);
@@ -297,39 +394,73 @@ class TypeBuilder {
   TypeBuilder& method(const char* name, R (B::*fn)()) {
     return add(name, 0, [fn](T& t, const BindingArg&, std::string&) { (t.*fn)(); return true; });
   }
+  template <class B, class R>
+  TypeBuilder& method(const char* name, R (B::*fn)() const) {
+    return add(name, 0, [fn](T& t, const BindingArg&, std::string&) { (t.*fn)(); return true; });
+  }
   template <class B, class R, class A>
   TypeBuilder& method(const char* name, R (B::*fn)(A)) {
-    using Arg = std::remove_cvref_t<std::remove_pointer_t<A>>;
+    return methodWithArg<A>(name, [fn](T& t, A a) { (t.*fn)(std::forward<A>(a)); });
+  }
+  template <class B, class R, class A>
+  TypeBuilder& method(const char* name, R (B::*fn)(A) const) {
+    return methodWithArg<A>(name, [fn](T& t, A a) { (t.*fn)(std::forward<A>(a)); });
+  }
+
+ private:
+  template <class A, class Call>
+  TypeBuilder& methodWithArg(const char* name, Call call) {
+    using Arg = std::remove_cvref_t<std::remove_pointer_t<std::remove_cvref_t<A>>>;
     if constexpr (std::is_same_v<Arg, std::string>) {
-      return add(name, 1, [fn](T& t, const BindingArg& a, std::string& e) {
+      return add(name, 1, [call](T& t, const BindingArg& a, std::string& e) {
         auto* s = std::get_if<std::string>(&a);
         if (!s) { e = "expects a string argument"; return false; }
-        (t.*fn)(*s);
+        std::string copy = *s;
+        call(t, copy);
         return true;
       });
     } else if constexpr (std::is_same_v<Arg, bool>) {
-      return add(name, 4, [fn](T& t, const BindingArg& a, std::string& e) {
+      return add(name, 4, [call](T& t, const BindingArg& a, std::string& e) {
         auto* b = std::get_if<bool>(&a);
         if (!b) { e = "expects true or false"; return false; }
-        (t.*fn)(*b);
+        call(t, *b);
         return true;
       });
-    } else if constexpr (std::is_integral_v<Arg> || std::is_floating_point_v<Arg>) {
-      return add(name, std::is_integral_v<Arg> ? 2 : 3, [fn](T& t, const BindingArg& a, std::string& e) {
+    } else if constexpr (std::is_integral_v<Arg> || std::is_enum_v<Arg>) {
+      return add(name, 2, [call](T& t, const BindingArg& a, std::string& e) {
         auto* d = std::get_if<double>(&a);
         if (!d) { e = "expects a number argument"; return false; }
-        (t.*fn)(static_cast<Arg>(*d));
+        using Whole = std::conditional_t<std::is_enum_v<Arg>, int, Arg>;
+        // Out-of-range or fractional numbers are refused rather than converted.
+        if (!(*d >= static_cast<double>(std::numeric_limits<Whole>::min()) &&
+              *d <= static_cast<double>(std::numeric_limits<Whole>::max())) ||
+            *d != static_cast<double>(static_cast<long long>(*d))) {
+          e = "expects a whole number in range";
+          return false;
+        }
+        call(t, static_cast<Arg>(static_cast<Whole>(*d)));
+        return true;
+      });
+    } else if constexpr (std::is_floating_point_v<Arg>) {
+      return add(name, 3, [call](T& t, const BindingArg& a, std::string& e) {
+        auto* d = std::get_if<double>(&a);
+        if (!d) { e = "expects a number argument"; return false; }
+        if (!(std::abs(*d) <= static_cast<double>(std::numeric_limits<Arg>::max()))) {
+          e = "expects a number in range";
+          return false;
+        }
+        call(t, static_cast<Arg>(*d));
         return true;
       });
     } else if constexpr (std::is_same_v<Arg, Object> || std::is_same_v<Arg, Transform>) {
-      return add(name, std::is_same_v<Arg, Object> ? 5 : 6, [fn](T& t, const BindingArg& a, std::string& e) {
+      return add(name, std::is_same_v<Arg, Object> ? 5 : 6, [call](T& t, const BindingArg& a, std::string& e) {
         auto* r = std::get_if<Ref<Object>>(&a);
         Object* o = r ? r->get() : nullptr;
         if (!o) { e = "expects an object argument"; return false; }
         if constexpr (std::is_same_v<Arg, Object>) {
-          if constexpr (std::is_pointer_v<A>) (t.*fn)(o); else (t.*fn)(*o);
+          if constexpr (std::is_pointer_v<std::remove_cvref_t<A>>) call(t, o); else call(t, *o);
         } else {
-          if constexpr (std::is_pointer_v<A>) (t.*fn)(&o->transform()); else (t.*fn)(o->transform());
+          if constexpr (std::is_pointer_v<std::remove_cvref_t<A>>) call(t, &o->transform()); else call(t, o->transform());
         }
         return true;
       });
@@ -339,7 +470,6 @@ class TypeBuilder {
     }
   }
 
- private:
   TypeBuilder& add(const char* name, int kind, std::function<bool(T&, const BindingArg&, std::string&)> fn) {
     info_.methods.push_back({name, kind, [fn](Component& c, const BindingArg& a, std::string& e) {
                                return fn(static_cast<T&>(c), a, e);
@@ -357,6 +487,7 @@ bool Registry::addComponent(const char* name, void (*fill)(TypeBuilder<T>&)) {
   info.type = std::type_index(typeid(T));
   info.factory = [] { return std::unique_ptr<Component>(new T()); };
   info.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
+  info.self = [](Component& c) -> void* { return static_cast<void*>(dynamic_cast<T*>(&c)); };
   TypeBuilder<T> b(info);
   fill(b);
   add(std::move(info), false);
