@@ -94,6 +94,13 @@ bool JsonScenePlan::build(Engine& engine, SceneId scene, size_t begin, size_t en
       if (!readFields(*cp.fields, *p.file)) return false;
       for (auto& [fields, file] : cp.overrides)
         if (!readFields(*fields, *file)) return false;
+      if (cp.type->validate) {
+        std::string message;
+        if (!cp.type->validate(*c, message)) {
+          error = fail(*p.file, p.id, cp.type->name, message.empty() ? "invalid values" : message);
+          return false;
+        }
+      }
       Component& attached = o.addComponent(std::move(c));
       if (enabled == 0) attached.setEnabled(false);
     }
