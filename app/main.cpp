@@ -1,1 +1,4 @@
-int main() { return 0; }
+// The skidline executable: parses the options and starts the engine.
+#include "platform/app/runner.h"
+
+int main(int argc, char** argv) { return platform::runMain(argc, argv); }

@@ -1,5 +1,6 @@
 #pragma once
-// Object paths: object names joined by "/" from the scene root ("Canvas/Menu/Play"). The headless
+// Object paths: object names joined by "/" from the scene root ("Canvas/Menu/Play"); the second and
+// later of several siblings (or roots) sharing a name read "Name[1]", "Name[2]"... The headless
 // runner's dump and input scripts address objects this way.
 #include <string>
 

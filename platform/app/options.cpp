@@ -1,0 +1,111 @@
+#include "platform/app/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+bool readNumber(const std::string& text, double lo, double hi, double& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  double v = std::strtod(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+bool readWhole(const std::string& text, long long lo, long long hi, long long& out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+std::string usageText() {
+  return "usage: skidline [--headless] [--assets DIR] [--scene NAME|FILE.json] [--frames N | --seconds S]\n"
+         "                [--dt 0.0166667] [--fixed-dt 0.02] [--input SCRIPT.json] [--autopilot]\n"
+         "                [--dump OUT.json] [--screenshot OUT.png] [--prefs FILE] [--seed N] [--demo]\n";
+}
+
+bool parseOptions(int argc, const char* const* argv, RunnerOptions& out, std::string& error) {
+  bool framesGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string opt = argv[i];
+    auto value = [&](std::string& v) {
+      if (i + 1 >= argc) {
+        error = "option " + opt + " needs a value";
+        return false;
+      }
+      v = argv[++i];
+      return true;
+    };
+    auto bad = [&](const std::string& v, const std::string& want) {
+      error = "option " + opt + ": '" + v + "' is not " + want;
+      return false;
+    };
+    std::string v;
+    if (opt == "--headless") {
+      out.headlessAsked = true;
+    } else if (opt == "--autopilot") {
+      out.run.autopilot = true;
+    } else if (opt == "--demo") {
+      out.demo = true;
+    } else if (opt == "--help" || opt == "-h") {
+      out.help = true;
+    } else if (opt == "--assets") {
+      if (!value(out.run.assetsDir)) return false;
+      if (out.run.assetsDir.empty()) return bad(out.run.assetsDir, "a folder");
+    } else if (opt == "--scene") {
+      if (!value(out.scene)) return false;
+      if (out.scene.empty()) return bad(out.scene, "a scene name");
+    } else if (opt == "--input") {
+      if (!value(out.input)) return false;
+    } else if (opt == "--dump") {
+      if (!value(out.dump)) return false;
+    } else if (opt == "--screenshot") {
+      if (!value(out.screenshot)) return false;
+    } else if (opt == "--prefs") {
+      if (!value(out.prefs)) return false;
+    } else if (opt == "--frames") {
+      long long n = 0;
+      if (!value(v)) return false;
+      if (!readWhole(v, 0, 100000000, n)) return bad(v, "a frame count from 0 to 100000000");
+      out.frames = static_cast<long>(n);
+      framesGiven = out.framesGiven = true;
+    } else if (opt == "--seconds") {
+      if (!value(v)) return false;
+      if (!readNumber(v, 0, 1e6, out.seconds)) return bad(v, "a number of seconds from 0 to 1000000");
+    } else if (opt == "--dt") {
+      if (!value(v)) return false;
+      if (!readNumber(v, 1e-6, 10, out.dt)) return bad(v, "a frame time from 0.000001 to 10 seconds");
+    } else if (opt == "--fixed-dt") {
+      if (!value(v)) return false;
+      if (!readNumber(v, 1e-4, 1, out.fixedDt)) return bad(v, "a fixed step from 0.0001 to 1 second");
+    } else if (opt == "--seed") {
+      long long n = 0;
+      if (!value(v)) return false;
+      if (!readWhole(v, 0, 4294967295LL, n)) return bad(v, "a seed from 0 to 4294967295");
+      out.run.seed = static_cast<unsigned>(n);
+    } else {
+      error = "unknown option '" + opt + "'";
+      return false;
+    }
+    if (!error.empty()) return false;
+  }
+  if (framesGiven && out.seconds >= 0) {
+    error = "give --frames or --seconds, not both";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace platform

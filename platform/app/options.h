@@ -1,0 +1,35 @@
+#pragma once
+// Command-line options of the skidline executable.
+//
+//   skidline [--headless] [--assets DIR] [--scene NAME|FILE.json|INDEX] [--frames N | --seconds S]
+//            [--dt 0.0166667] [--fixed-dt 0.02] [--input SCRIPT.json] [--autopilot] [--dump OUT.json]
+//            [--screenshot OUT.png] [--prefs FILE] [--seed N] [--demo]
+#include <string>
+
+#include "platform/app/engine_setup.h"
+
+namespace platform {
+
+struct RunnerOptions {
+  RunOptions run;             // headless, assets folder, seed, autopilot, offscreen rendering
+  bool headlessAsked = false; // --headless given (without it a display opens a window)
+  std::string scene;          // build-list name, scene file path or build index; empty: index 0
+  long frames = 600;
+  bool framesGiven = false;
+  double seconds = -1;        // when given, frames = seconds / dt rounded up
+  double dt = 0.0166667;
+  double fixedDt = 0.02;
+  std::string input;
+  std::string dump;
+  std::string screenshot;
+  std::string prefs;          // empty: the store's default file
+  bool demo = false;
+  bool help = false;
+};
+
+// Reads argv[1..]; false with a message for an unknown option, a missing or malformed value, or
+// both --frames and --seconds.
+bool parseOptions(int argc, const char* const* argv, RunnerOptions& out, std::string& error);
+std::string usageText();
+
+}  // namespace platform
