@@ -48,7 +48,7 @@ class Reader {
   bool parse(const std::string& text, const std::string* file, std::shared_ptr<const Json>& doc) {
     Json j;
     try {
-      j = Json::parse(text);
+      j = Json::parse(text.data(), text.data() + text.size());  // a pointer range parses faster
     } catch (const Json::exception& e) {
       return failFile(*file, std::string("not valid JSON (") + e.what() + ")");
     }

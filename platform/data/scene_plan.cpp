@@ -8,7 +8,10 @@ namespace platform {
 class JsonScenePlan::Context : public LoadContext {
  public:
   Context(JsonScenePlan& plan, int object) : plan_(plan), object_(object) {}
-  std::string where;
+  // The field being read, named only when a reference or an error needs it.
+  const TypeInfo* type = nullptr;
+  const std::string* key = nullptr;
+  std::string where() const { return type->name + "." + *key; }
   bool deferRef(const Json& ref, std::function<bool(Object&, std::string&)> assign, std::string& error) override {
     if (!ref.is_object() || !ref.contains("ref") || !ref["ref"].is_string()) {
       error = "expected a reference {\"ref\": \"ID\"}, found " + jsonKind(ref);
@@ -24,7 +27,7 @@ class JsonScenePlan::Context : public LoadContext {
       error = "unknown reference '" + id + "'";
       return false;
     }
-    plan_.refs_.push_back({ref, std::move(assign), object_, where});
+    plan_.refs_.push_back({ref, std::move(assign), object_, where()});
     return true;
   }
 
@@ -73,7 +76,8 @@ bool JsonScenePlan::build(Engine& engine, SceneId scene, size_t begin, size_t en
       auto readFields = [&](const Json& fields, const std::string& file) {
         for (auto& [key, value] : fields.items()) {
           if (key == "type") continue;
-          ctx.where = cp.type->name + "." + key;
+          ctx.type = cp.type;
+          ctx.key = &key;
           const FieldInfo* f = cp.type->field(key);
           std::string message;
           if (!f && key == "enabled") {
@@ -85,7 +89,7 @@ bool JsonScenePlan::build(Engine& engine, SceneId scene, size_t begin, size_t en
             f->read(self, value, ctx, message);
           }
           if (!message.empty()) {
-            error = fail(file, p.id, ctx.where, message);
+            error = fail(file, p.id, ctx.where(), message);
             return false;
           }
         }

@@ -170,7 +170,8 @@ bool Store::save() {
   dirty_ = false;
   if (path_.empty()) return true;  // an in-memory store
   nlohmann::json j = nlohmann::json::object();
-  for (auto& [k, v] : values_) std::visit([&](auto&& x) { j[k] = x; }, v);
+  // (No structured binding in the lambda: clang 14, used for fuzzing, refuses to capture one.)
+  for (auto& entry : values_) std::visit([&](auto&& x) { j[entry.first] = x; }, entry.second);
   std::error_code ec;
   fs::path p(path_);
   if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);

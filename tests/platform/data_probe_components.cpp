@@ -1,5 +1,9 @@
 #include "data_probe_components.h"
 
+#include "platform/app/services.h"
+#include "platform/core/engine.h"
+#include "platform/data/store.h"
+
 namespace probes {
 
 std::vector<std::string>& TestProbe::journal() {
@@ -12,6 +16,11 @@ void TestProbe::onCreate() {
   createdWithPeer = peer.get() != nullptr;
   createdCount = count;
 }
+
+void TestProbe::Load(const std::string& scene) { engine().scenes().loadScene(scene); }
+void TestProbe::Save(int value) { platform::Store::instance().setInt("probe", value); }
+void TestProbe::Open(const std::string& url) { platform::App::openUrl(url); }
+void TestProbe::Quit() { platform::App::quit(); }
 
 }  // namespace probes
 
@@ -68,6 +77,10 @@ SKIDLINE_REGISTER(TestProbe, "Tests.TestProbe") {
   r.method("Aim", &TestProbe::Aim);
   r.method("Place", &TestProbe::Place);
   r.method("Fire", &TestProbe::Fire);
+  r.method("Load", &TestProbe::Load);
+  r.method("Save", &TestProbe::Save);
+  r.method("Open", &TestProbe::Open);
+  r.method("Quit", &TestProbe::Quit);
 }
 
 SKIDLINE_REGISTER(TestOther, "TestOther") { r.field("value", &TestOther::value); }

@@ -66,6 +66,11 @@ class TestProbe : public platform::Component {
   void Aim(platform::Object* o) { note("Aim:" + (o ? o->name() : std::string("null"))); }
   void Place(platform::Transform& t) { note("Place:" + t.gameObject().name()); }
   void Fire() { onFire.invoke(); }
+  // Reach into the engine's services, for runner tests.
+  void Load(const std::string& scene);
+  void Save(int value);
+  void Open(const std::string& url);
+  void Quit();
 
  private:
   void note(const std::string& s) {

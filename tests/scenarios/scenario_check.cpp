@@ -1,0 +1,130 @@
+// Runs one scenario file through the skidline executable and checks its dump.
+//
+// A scenario: {"scene": NAME or FILE.json, "assets": DIR (relative to the scenario; default
+// "assets"), "frames" | "seconds", "dt", "fixedDt", "autopilot", "input": [events] (as an input
+// script), "status": expected exit status (0), "expect": {"/JSON/pointer": value}}. An expected
+// value is compared exactly, or {"$near": [value, tolerance]}, {"$contains": "text"}, {"$size": n}.
+//
+//   scenario_check SKIDLINE SCENARIO.json WORKDIR
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return 1;
+}
+
+bool matches(const Json& expected, const Json& actual, std::string& why) {
+  if (expected.is_object() && expected.size() == 1) {
+    const auto& [op, arg] = *expected.items().begin();
+    if (op == "$near") {
+      if (!actual.is_number() || !arg.is_array() || arg.size() != 2) { why = "not a number"; return false; }
+      double d = std::abs(actual.get<double>() - arg[0].get<double>());
+      if (d > arg[1].get<double>()) { why = "off by " + std::to_string(d); return false; }
+      return true;
+    }
+    if (op == "$contains") {
+      std::string text = actual.is_string() ? actual.get<std::string>() : actual.dump();
+      if (text.find(arg.get<std::string>()) == std::string::npos) { why = "does not contain it"; return false; }
+      return true;
+    }
+    if (op == "$size") {
+      if (!actual.is_array() && !actual.is_object()) { why = "not a list"; return false; }
+      if (actual.size() != arg.get<size_t>()) { why = "size " + std::to_string(actual.size()); return false; }
+      return true;
+    }
+  }
+  if (expected != actual) { why = "differs"; return false; }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) return fail("usage: scenario_check SKIDLINE SCENARIO.json WORKDIR");
+  fs::path exe = argv[1], file = argv[2], work = argv[3];
+  Json s;
+  try {
+    std::ifstream in(file);
+    s = Json::parse(in);
+  } catch (const std::exception& e) {
+    return fail(file.string() + ": " + e.what());
+  }
+  fs::path dir = file.parent_path();
+  fs::create_directories(work);
+  std::string stem = file.stem().string();
+  fs::path dump = work / (stem + ".dump.json"), input = work / (stem + ".input.json"), prefs = work / (stem + ".prefs.json");
+  fs::remove(prefs);
+  std::vector<std::string> args{exe.string(), "--headless", "--assets", (dir / s.value("assets", "assets")).string(),
+                                "--dump", dump.string(), "--prefs", prefs.string()};
+  if (s.contains("scene")) {
+    std::string scene = s["scene"];
+    // A scene file beside the scenario is passed as a path.
+    if (scene.size() > 5 && scene.compare(scene.size() - 5, 5, ".json") == 0) scene = (dir / scene).string();
+    args.insert(args.end(), {"--scene", scene});
+  }
+  if (s.contains("frames")) args.insert(args.end(), {"--frames", std::to_string(s["frames"].get<long>())});
+  if (s.contains("seconds")) args.insert(args.end(), {"--seconds", s["seconds"].dump()});
+  if (s.contains("dt")) args.insert(args.end(), {"--dt", s["dt"].dump()});
+  if (s.contains("fixedDt")) args.insert(args.end(), {"--fixed-dt", s["fixedDt"].dump()});
+  if (s.value("autopilot", false)) args.push_back("--autopilot");
+  if (s.contains("input")) {
+    std::ofstream(input) << s["input"].dump(2);
+    args.insert(args.end(), {"--input", input.string()});
+  }
+  std::vector<char*> argvOut;
+  for (auto& a : args) argvOut.push_back(a.data());
+  argvOut.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argvOut[0], nullptr, nullptr, argvOut.data(), environ) != 0) return fail("cannot start " + exe.string());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  int want = s.value("status", 0);
+  if (code != want) return fail(stem + ": exit status " + std::to_string(code) + ", expected " + std::to_string(want));
+
+  Json d;
+  try {
+    std::ifstream in(dump);
+    d = Json::parse(in);
+  } catch (const std::exception& e) {
+    return fail(stem + ": no dump (" + e.what() + ")");
+  }
+  int failures = 0;
+  const Json expectations = s.value("expect", Json::object());
+  for (auto& [pointer, expected] : expectations.items()) {
+    Json actual;
+    try {
+      actual = d.at(Json::json_pointer(pointer));
+    } catch (const std::exception&) {
+      std::fprintf(stderr, "%s: %s: missing from the dump\n", stem.c_str(), pointer.c_str());
+      ++failures;
+      continue;
+    }
+    std::string why;
+    if (!matches(expected, actual, why)) {
+      std::fprintf(stderr, "%s: %s: %s\n  expected %s\n  found    %s\n", stem.c_str(), pointer.c_str(), why.c_str(),
+                   expected.dump().c_str(), actual.dump().c_str());
+      ++failures;
+    }
+  }
+  if (failures) return fail(stem + ": " + std::to_string(failures) + " expectation(s) failed; dump in " + dump.string());
+  std::printf("%s: %zu expectations hold\n", stem.c_str(), expectations.size());
+  return 0;
+}
