@@ -1,6 +1,7 @@
 #include "platform/render/material.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -96,5 +97,36 @@ namespace platform {
 
 // A post-processing component that does not draw anything of its own passes the image on.
 void Component::onPostProcess(RenderImage& source, RenderImage& destination) { Graphics::blit(source, destination); }
+
+bool Material::fromJson(const nlohmann::json& j, Material& out, std::string& error) {
+  if (!j.is_object()) {
+    error = "expected an object of shader property names to numbers or colours";
+    return false;
+  }
+  for (auto& [name, v] : j.items()) {
+    if (v.is_number()) {
+      double d = v.get<double>();
+      if (!std::isfinite(d) || std::fabs(d) > 1e30) {
+        error = name + ": the number is out of range";
+        return false;
+      }
+      out.setFloat(name, static_cast<float>(d));
+    } else if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
+      float c[4] = {0, 0, 0, 1};
+      for (size_t i = 0; i < v.size(); ++i) {
+        if (!v[i].is_number() || !std::isfinite(v[i].get<double>()) || std::fabs(v[i].get<double>()) > 1e30) {
+          error = name + ": expected numbers";
+          return false;
+        }
+        c[i] = v[i].get<float>();
+      }
+      out.setVector(name, Vec4(c[0], c[1], c[2], c[3]));
+    } else {
+      error = name + ": expected a number or a list of 3 or 4 numbers";
+      return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace platform

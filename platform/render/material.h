@@ -3,6 +3,7 @@
 // (post-processing) draw an image through a material made from a shader registered by name.
 // Named properties become the shader's uniforms of the same name; keywords become #defines.
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -89,6 +90,10 @@ class Material {
   const std::map<std::string, float>& floats() const { return floats_; }
   const std::map<std::string, Vec4>& vectors() const { return vectors_; }
   const std::map<std::string, TextureBinding>& textures() const { return textures_; }
+  // Scene files set a mesh renderer's lit-shader properties as an object of names to numbers
+  // (floats) or 3-4 number arrays (vectors): {"_TextureScale": 20, "_Emission": [1, 0.8, 0]}.
+  static bool fromJson(const nlohmann::json& j, Material& out, std::string& error);
+
   bool hasCustomState() const { return shader_ || !keywords_.empty() || !floats_.empty() || !vectors_.empty() || !textures_.empty(); }
 
  private:

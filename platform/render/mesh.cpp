@@ -247,13 +247,93 @@ std::shared_ptr<Mesh> Mesh::primitive(const std::string& name) {
   return m;
 }
 
+namespace {
+
+// The same grid as a height-field collider: rows run along z, columns along x, from the object's
+// origin, one texture repeat per cell.
+bool heightFieldFromJson(const nlohmann::json& j, MeshHandle& out, std::string& error) {
+  for (auto& [k, v] : j.items())
+    if (k != "heights" && k != "cellSize") {
+      error = "unknown height-field key '" + k + "' (heights, cellSize)";
+      return false;
+    }
+  float cell = 1;
+  if (j.contains("cellSize")) {
+    const auto& c = j["cellSize"];
+    if (!c.is_number() || !(c.get<double>() > 0) || c.get<double>() > 1e6) {
+      error = "cellSize: expected a positive number";
+      return false;
+    }
+    cell = c.get<float>();
+  }
+  const auto& rows = j["heights"];
+  if (!rows.is_array() || rows.size() < 2 || !rows[0].is_array() || rows[0].size() < 2) {
+    error = "heights: expected at least 2 rows of at least 2 numbers";
+    return false;
+  }
+  const size_t nr = rows.size(), nc = rows[0].size();
+  if (nr * nc > 1000000) {
+    error = "heights: more than a million points";
+    return false;
+  }
+  std::vector<float> h(nr * nc);
+  for (size_t r = 0; r < nr; ++r) {
+    if (!rows[r].is_array() || rows[r].size() != nc) {
+      error = "heights: row " + std::to_string(r) + " must hold " + std::to_string(nc) + " numbers";
+      return false;
+    }
+    for (size_t c = 0; c < nc; ++c) {
+      const auto& v = rows[r][c];
+      if (!v.is_number() || !std::isfinite(v.get<double>()) || std::fabs(v.get<double>()) > 1e6) {
+        error = "heights: row " + std::to_string(r) + ", entry " + std::to_string(c) + " is not a height";
+        return false;
+      }
+      h[r * nc + c] = v.get<float>();
+    }
+  }
+  auto at = [&](long r, long c) {
+    r = std::clamp<long>(r, 0, static_cast<long>(nr) - 1);
+    c = std::clamp<long>(c, 0, static_cast<long>(nc) - 1);
+    return h[static_cast<size_t>(r) * nc + static_cast<size_t>(c)];
+  };
+  std::vector<Vec3> vertices, normals;
+  std::vector<Vec2> uv;
+  vertices.reserve(nr * nc);
+  for (size_t r = 0; r < nr; ++r)
+    for (size_t c = 0; c < nc; ++c) {
+      long lr = static_cast<long>(r), lc = static_cast<long>(c);
+      vertices.push_back({c * cell, at(lr, lc), r * cell});
+      float dx = (at(lr, lc + 1) - at(lr, lc - 1)) / ((lc + 1 < static_cast<long>(nc) ? 1 : 0) + (lc > 0 ? 1 : 0));
+      float dz = (at(lr + 1, lc) - at(lr - 1, lc)) / ((lr + 1 < static_cast<long>(nr) ? 1 : 0) + (lr > 0 ? 1 : 0));
+      normals.push_back(Vec3{-dx, cell, -dz}.normalized());
+      uv.push_back({static_cast<float>(c), static_cast<float>(r)});
+    }
+  std::vector<int> triangles;
+  triangles.reserve((nr - 1) * (nc - 1) * 6);
+  for (size_t r = 0; r + 1 < nr; ++r)
+    for (size_t c = 0; c + 1 < nc; ++c) {
+      int a = static_cast<int>(r * nc + c), b = a + 1, d = a + static_cast<int>(nc), e = d + 1;
+      triangles.insert(triangles.end(), {a, d, b, b, d, e});
+    }
+  auto mesh = std::make_shared<Mesh>("heights");
+  mesh->setVertices(std::move(vertices));
+  mesh->setNormals(std::move(normals));
+  mesh->setUv(std::move(uv));
+  mesh->setTriangles(std::move(triangles));
+  out = MeshHandle(mesh);
+  return true;
+}
+
+}  // namespace
+
 bool MeshHandle::fromJson(const nlohmann::json& j, MeshHandle& out, std::string& error) {
   if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
     out = MeshHandle();
     return true;
   }
+  if (j.is_object() && j.contains("heights")) return heightFieldFromJson(j, out, error);
   if (!j.is_string()) {
-    error = "expected a mesh name";
+    error = "expected a mesh name or a height field {\"heights\": [[...]], \"cellSize\": s}";
     return false;
   }
   auto m = Mesh::primitive(j.get<std::string>());

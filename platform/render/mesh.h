@@ -74,7 +74,8 @@ class MeshHandle {
   Mesh& operator*() const { return *mesh_; }
   explicit operator bool() const { return mesh_ != nullptr; }
   const std::shared_ptr<Mesh>& shared() const { return mesh_; }
-  // "" or null: no mesh; a primitive name; anything else is an error naming the choices.
+  // "" or null: no mesh; a primitive name; a height field {"heights": [[...]], "cellSize": s} laid
+  // out like the height-field collider; anything else is an error naming the choices.
   static bool fromJson(const nlohmann::json& j, MeshHandle& out, std::string& error);
 
  private:

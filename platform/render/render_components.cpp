@@ -32,6 +32,7 @@ SKIDLINE_REGISTER(MeshRenderer, "MeshRenderer") {
   r.field("vertexColorAlpha", &MeshRenderer::vertexColorAlpha);
   r.field("castShadows", &MeshRenderer::castShadows);
   r.field("receiveShadows", &MeshRenderer::receiveShadows);
+  r.field("material", &MeshRenderer::material);
 }
 
 SKIDLINE_REGISTER(Light, "Light") {
