@@ -1,0 +1,174 @@
+"""Level kit: the player's car, its camera, the HUD, pause panel, touch controls and keys that
+every level has, plus props (coins, buildings, ramps, gates, barrels) in the house style."""
+import math
+from common import *
+
+ASPHALT = [0.52, 0.53, 0.56, 1]
+GRASS = [0.42, 0.62, 0.30, 1]
+SAND = [0.85, 0.74, 0.52, 1]
+BUILDING_COLOURS = [[0.86, 0.42, 0.32, 1], [0.35, 0.52, 0.78, 1], [0.92, 0.78, 0.42, 1], [0.45, 0.72, 0.6, 1],
+                    [0.68, 0.5, 0.78, 1], [0.92, 0.6, 0.36, 1], [0.75, 0.76, 0.8, 1], [0.5, 0.62, 0.85, 1]]
+COIN = [1.0, 0.8, 0.15, 1]
+
+
+class Level(Scene):
+    def __init__(self, name, title, goal):
+        super().__init__(name)
+        self.title = title
+        self.goal = goal
+        self.hud_hidden = []  # objects a countdown may switch off
+
+
+# ---------------------------------------------------------------- ground, roads, props
+
+def ground(s, size=600, texture="grass", color=GRASS, scale=None):
+    box(s, "ground", [0, -0.5, 0], [size, 1, size], color, texture,
+        material={"_TextureScale": scale or size / 8})
+
+
+def road(s, id, a, b, width=12, color=ASPHALT, markings=True, y=0.0):
+    """A straight asphalt strip from point a to point b (x, z) with a dashed centre line."""
+    (ax, az), (bx, bz) = a, b
+    dx, dz = bx - ax, bz - az
+    length = math.hypot(dx, dz)
+    yaw = math.degrees(math.atan2(dx, dz))
+    cx, cz = (ax + bx) / 2, (az + bz) / 2
+    box(s, id, [cx, y + 0.01, cz], [width, 0.02, length], color, "asphalt", collide=False, rotation=[0, yaw, 0],
+        material={"_TextureScale": max(1, length / 10)})
+    if markings:
+        dashes = int(length // 8)
+        for i in range(dashes):
+            t = (i + 0.5) / dashes
+            box(s, f"{id}Dash{i}", [ax + dx * t, y + 0.025, az + dz * t], [0.25, 0.01, 3], [0.95, 0.95, 0.9, 1],
+                collide=False, rotation=[0, yaw, 0])
+
+
+def building(s, id, x, z, w, d, h, colour, texture="brick"):
+    box(s, id, [x, h / 2, z], [w, h, d], colour, texture, material={"_TextureScale": max(1, round(h / 6))})
+    box(s, id + "Roof", [x, h + 0.15, z], [w + 0.4, 0.3, d + 0.4], [0.25, 0.26, 0.3, 1], collide=False)
+
+
+def tree(s, id, x, z, h=5):
+    box(s, id, [x, h * 0.3, z], [0.5, h * 0.3, 0.5], [0.45, 0.3, 0.18, 1], "wood", shape="cylinder",
+        collide=False)
+    box(s, id + "Top", [x, h * 0.75, z], [h * 0.55, h * 0.6, h * 0.55], [0.22, 0.52, 0.24, 1], shape="sphere",
+        collide=False)
+
+
+def coin(s, id, pos, parent=None):
+    return s.prefab(id, "prefabs/coin.json", parent=parent, position=list(pos))
+
+
+def ramp(s, id, pos, yaw=0, size=(6, 1.6, 9), colour=(0.95, 0.55, 0.15, 1)):
+    s.add(id, [{"type": "MeshFilter", "mesh": "ramp"},
+               {"type": "MeshRenderer", "color": list(colour), "texture": "stripes"},
+               {"type": "MeshCollider", "mesh": "ramp", "convex": True}],
+          position=list(pos), rotation=[0, yaw, 0], scale=list(size))
+
+
+def barrier(s, id, pos, length, yaw=0, colour=(0.9, 0.9, 0.92, 1)):
+    box(s, id, [pos[0], 0.5, pos[1]], [0.6, 1.0, length], list(colour), "stripes", rotation=[0, yaw, 0],
+        material={"_TextureScale": max(1, length / 4)})
+
+
+def gate(s, id, pos, yaw=0, width=10, colour=ACCENT, tag=None, components=(), glow=True):
+    """An arch over the road with a trigger volume between its posts."""
+    mat = {"_Emission": [c * 0.8 for c in colour[:3]]} if glow else None
+    s.add(id, [{"type": "BoxCollider", "size": [width, 4, 1.5], "center": [0, 2, 0], "isTrigger": True}]
+          + list(components), tag=tag, position=list(pos), rotation=[0, yaw, 0])
+    for side, x in (("L", -width / 2), ("R", width / 2)):
+        box(s, f"{id}Post{side}", [x, 2.2, 0], [0.5, 4.4, 0.5], [0.15, 0.15, 0.18, 1], collide=False, parent=id)
+    box(s, f"{id}Beam", [0, 4.6, 0], [width + 0.5, 0.6, 0.5], list(colour), collide=False, parent=id, material=mat)
+
+
+# ---------------------------------------------------------------- the player's car
+
+def player_car(s, driver, pos, yaw=0, extra=(), camera_kind="chase"):
+    """The arcade car with its driver-input member, pickup sound and screenshot key."""
+    comps = [{"type": f"Vehicles.Car.{driver}", "countText": ref("hudCount"), "winText": ref("hudWin")},
+             {"type": "AudioSource", "clip": "pickup", "spatial": False, "volume": 0.7},
+             {"type": "TireTriggerSound"}]
+    if camera_kind == "follow":
+        comps.append({"type": "FollowTargetOnStart"})
+    s.prefab("car", "prefabs/arcade_car.json", position=[pos[0], pos[1], pos[2]], rotation=[0, yaw, 0],
+             components=comps + list(extra))
+    if camera_kind == "chase":
+        camera(s, position=(pos[0], pos[1] + 3, pos[2] - 7), rotation=(10, yaw, 0),
+               extra=[{"type": "CarCamera", "target": ref("car"), "height": 2.8}])
+    else:
+        camera(s, position=(pos[0], pos[1] + 3, pos[2] - 7), rotation=(10, yaw, 0),
+               extra=[{"type": "SmoothCameraFollow", "distance": 7, "height": 2.6}])
+
+
+# ---------------------------------------------------------------- HUD and controls
+
+def hud(s, count=True, health=None, timer=False):
+    """The level's canvas: title card, count, win message, optional health bars and timer."""
+    canvas(s)
+    image(s, "hudTitlePanel", [20, 18, 330, 74], PANEL)
+    image(s, "hudTitleAccent", [20, 18, 6, 74], ACCENT)
+    text(s, "hudTitle", [38, 22, 310, 36], s.title.upper(), 26, INK, "middleLeft")
+    text(s, "hudGoal", [38, 56, 310, 30], s.goal, 18, INK_SOFT, "middleLeft")
+    s.hud_hidden += ["hudGoal"]
+    image(s, "hudCountPanel", [540, 18, 200, 56], PANEL, active=None if count else False)
+    text(s, "hudCount", [540, 18, 200, 56], "Count; 0", 30, ACCENT if count else [0, 0, 0, 0])
+    text(s, "hudWin", [0, 250, 1280, 90], "", 56, ACCENT)
+    if count:
+        s.hud_hidden += ["hudCountPanel", "hudCount"]
+    y = 18
+    for i, (id, label, maxv) in enumerate(health or []):
+        image(s, id + "Panel", [896, y, 300, 50], PANEL)
+        text(s, id + "Label", [912, y + 2, 100, 46], label, 18, INK_SOFT, "middleLeft")
+        s.add(id, [{"type": "Slider", "rect": [1010, y + 15, 176, 20], "minValue": 0, "maxValue": maxv,
+                    "value": maxv, "interactable": False}], parent="canvas")
+        y += 58
+    if timer:
+        image(s, "hudTimerPanel", [900, y, 300, 56], PANEL)
+        text(s, "hudTimer", [900, y, 300, 56], "Time Left:99", 30, INK)
+        s.hud_hidden += ["hudTimerPanel"]
+
+
+def touch_controls(s):
+    pads = [("touchLeft", [24, 560, 130, 130], "Horizontal", -1, "<"),
+            ("touchRight", [170, 560, 130, 130], "Horizontal", 1, ">"),
+            ("touchBrake", [990, 580, 120, 110], "Vertical", -1, "BRAKE"),
+            ("touchGas", [1126, 540, 130, 150], "Vertical", 1, "GAS")]
+    for id, rect, axis, value, label in pads:
+        s.add(id, [{"type": "TouchAxis", "rect": rect, "axis": axis, "value": value}], parent="canvas")
+        text(s, id + "Label", rect, label, 30 if len(label) == 1 else 22, [1, 1, 1, 0.85], parent=id)
+    s.hud_hidden += [p[0] for p in pads]
+
+
+def pause(s):
+    """P, gamepad start or the HUD button pause; the panel shows while paused."""
+    s.add("pauseManager", [{"type": "SumPause"}])
+    button(s, "pauseButton", [1214, 18, 48, 48], "II", [call("pauseManager", "SumPause", "TogglePause")])
+    s.hud_hidden += ["pauseButton"]
+    s.add("pauseMenu", [{"type": "PauseMenuExample"}], parent="canvas")
+    s.add("PauseMenuPanel", [{"type": "EventSystem", "firstSelected": ref("resume")}], parent="pauseMenu")
+    image(s, "pauseShade", [0, 0, 1280, 720], [0, 0, 0, 0.45], parent="PauseMenuPanel")
+    image(s, "pausePanel", [440, 190, 400, 340], PANEL, parent="PauseMenuPanel")
+    image(s, "pauseAccent", [440, 190, 400, 6], ACCENT, parent="PauseMenuPanel")
+    text(s, "pauseTitle", [440, 205, 400, 70], "PAUSED", 48, INK, parent="PauseMenuPanel")
+    button(s, "resume", [480, 290, 320, 56], "Resume", [call("pauseMenu", "PauseMenuExample", "ResumeGame")],
+           parent="PauseMenuPanel")
+    button(s, "restart", [480, 360, 320, 56], "Restart",
+           [call("pauseMenu", "PauseMenuExample", "ResumeGame"), call("restart", "ChangeSTT", "ChangeToScene", s.name)],
+           parent="PauseMenuPanel", extra=[{"type": "ChangeSTT"}])
+    button(s, "quitLevel", [480, 430, 320, 56], "Level Select",
+           [call("pauseMenu", "PauseMenuExample", "ResumeGame"),
+            call("quitLevel", "ChangeSTT", "ChangeToScene", "levelMenuB")],
+           parent="PauseMenuPanel", extra=[{"type": "ChangeSTT"}])
+
+
+def level_keys(s):
+    s.add("levelKeys", [{"type": "CSDPDPDP"}, {"type": "MenuAMABu"}, {"type": "TakeScreenshot"}])
+
+
+def finish(s, count=True, health=None, timer=False):
+    """The parts every level shares, added after its course."""
+    hud(s, count=count, health=health, timer=timer)
+    touch_controls(s)
+    pause(s)
+    level_keys(s)
+    s.write()

@@ -1,0 +1,527 @@
+"""The playable levels and the prefabs they place."""
+import math
+from common import *
+from kit import *
+
+
+# ---------------------------------------------------------------- prefabs
+
+def prefabs():
+    p = Scene("coin")
+    p.add("coin", [{"type": "SphereCollider", "radius": 1.3, "isTrigger": True}, {"type": "Rotate", "speed": [0, 3, 0]}],
+          tag="Pick Up")
+    box(p, "disc", [0, 0, 0], [1.1, 0.14, 1.1], COIN, shape="cylinder", collide=False, parent="coin",
+        rotation=[90, 0, 0], material={"_Emission": [0.75, 0.5, 0.05], "_Glossiness": 0.9})
+    box(p, "core", [0, 0, 0], [0.5, 0.18, 0.5], [1, 0.95, 0.6, 1], shape="cylinder", collide=False, parent="coin",
+        rotation=[90, 0, 0], material={"_Emission": [1, 0.85, 0.3]})
+    p.write("prefabs")
+
+    p = Scene("health_pack")  # the pickup component is added by the scene (its amount differs)
+    p.add("pack", [{"type": "BoxCollider", "size": [2, 2, 2], "isTrigger": True}, {"type": "Rotate", "speed": [0, 2, 0]}])
+    box(p, "crossA", [0, 0, 0], [1.2, 0.4, 0.4], [0.3, 1, 0.4, 1], collide=False, parent="pack",
+        material={"_Emission": [0.1, 0.7, 0.2]})
+    box(p, "crossB", [0, 0, 0], [0.4, 1.2, 0.4], [0.3, 1, 0.4, 1], collide=False, parent="pack",
+        material={"_Emission": [0.1, 0.7, 0.2]})
+    p.write("prefabs")
+
+    p = Scene("barrel")  # tagged "Hit": damage bars lose health when the car drives into one
+    p.add("barrel", [{"type": "CapsuleCollider", "radius": 0.7, "height": 2, "isTrigger": True},
+                     {"type": "AudioSource", "clip": "crash", "volume": 0.8},
+                     {"type": "TireTriggerSoundDestroy1"}], tag="Hit")
+    box(p, "drum", [0, 0.9, 0], [1.2, 0.9, 1.2], [0.85, 0.15, 0.1, 1], "metal", shape="cylinder", collide=False,
+        parent="barrel")
+    box(p, "band", [0, 1.2, 0], [1.25, 0.12, 1.25], [1, 0.85, 0.1, 1], shape="cylinder", collide=False, parent="barrel",
+        material={"_Emission": [0.6, 0.45, 0.0]})
+    p.write("prefabs")
+
+    p = Scene("turret")  # Btarget turns the head towards its target
+    p.add("turret", [])
+    box(p, "base", [0, 1.5, 0], [2.4, 3, 2.4], [0.3, 0.32, 0.36, 1], "metal", shape="cylinder", parent="turret")
+    p.add("head", [{"type": "Btarget", "speed": 1.5}], parent="turret", position=[0, 3.6, 0])
+    box(p, "dome", [0, 0, 0], [2, 1.2, 2], [0.55, 0.58, 0.62, 1], "metal", shape="sphere", collide=False, parent="head")
+    box(p, "gun", [0, 0, 1.4], [0.35, 0.35, 2.2], [0.12, 0.12, 0.14, 1], collide=False, parent="head")
+    box(p, "eye", [0, 0.25, 0.9], [0.5, 0.2, 0.1], [1, 0.2, 0.1, 1], collide=False, parent="head",
+        material={"_Emission": [1, 0.1, 0.05]})
+    p.write("prefabs")
+
+    p = Scene("checkpoint_flag")  # a trigger tagged "checkpoint": the car restarts here after a fall
+    p.add("flag", [{"type": "BoxCollider", "size": [12, 4, 2], "center": [0, 2, 0], "isTrigger": True}], tag="checkpoint")
+    box(p, "pole", [5.5, 2.5, 0], [0.2, 5, 0.2], [0.9, 0.9, 0.9, 1], collide=False, parent="flag")
+    box(p, "cloth", [4.7, 4.3, 0], [1.6, 1, 0.05], [0.2, 0.6, 1, 1], collide=False, parent="flag",
+        material={"_Emission": [0.05, 0.25, 0.6]})
+    p.write("prefabs")
+
+
+# ---------------------------------------------------------------- 1: City Run
+
+def city_run():
+    s = Level("1", "City Run", "Collect 127 coins")
+    sun(s)
+    ground(s, 700, "concrete", [0.55, 0.56, 0.58, 1], scale=90)
+    # The avenue runs north from the start; cross streets every 80 m.
+    road(s, "avenue", (0, -30), (0, 420), width=14)
+    for i, z in enumerate(range(40, 420, 80)):
+        road(s, f"street{i}", (-200, z), (200, z), width=12)
+    road(s, "westSide", (-160, -30), (-160, 420), width=12)
+    road(s, "eastSide", (160, -30), (160, 420), width=12)
+    k = 0
+    for zi, z0 in enumerate(range(-30, 420, 80)):
+        for xs in (-1, 1):
+            for xi, x0 in enumerate((14, 64, 114)):
+                z1 = z0 + 14 if zi else z0
+                w, d = 36, 52
+                h = 12 + ((zi * 7 + xi * 5 + (xs > 0) * 3) % 6) * 7
+                x = xs * (x0 + w / 2 + 4)
+                zc = z0 + 6 + 6 + d / 2 + 8 if zi == 0 else z0 + 40 - 80 + 6 + d / 2 + 14
+                zc = z0 + 40 if zi == 0 else z0 + 40
+                building(s, f"b{k}", x, zc, w, d, h, BUILDING_COLOURS[k % len(BUILDING_COLOURS)],
+                         "brick" if k % 3 else "concrete")
+                k += 1
+    for i in range(20):
+        tree(s, f"tree{i}", (-9 if i % 2 else 9), 20 + i * 20)
+    # 127 coins down the avenue, then three more round the first corner for the curious.
+    for i in range(127):
+        coin(s, f"coin{i}", [0, 1.2, 12 + i * 2.6])
+    for i in range(3):
+        coin(s, f"extra{i}", [-30 - i * 12, 1.2, 360])
+    player_car(s, "CarUserControl", (0, 0.3, 0), 0)
+    finish(s)
+
+
+# ---------------------------------------------------------------- hills: 2 and C2MOt
+
+def hill_heights(n, cell, road_x, road_h):
+    rows = []
+    for r in range(n):
+        z = r * cell
+        row = []
+        for c in range(n):
+            x = c * cell
+            off = abs(x - road_x(z))
+            base = road_h(z)
+            hills = 10 * math.sin(x / 37) * math.cos(z / 29) + 6 * math.sin(z / 17 + x / 23)
+            w = min(1.0, max(0.0, (off - 8) / 30))
+            row.append(round(base + w * (abs(hills) + off * 0.12), 2))
+        rows.append(row)
+    return rows
+
+
+def hill_course(s, n=72, cell=4, seed=0.0):
+    size = (n - 1) * cell
+    road_x = lambda z: size / 2 + 40 * math.sin(z / 55 + seed)
+    road_h = lambda z: 14 * (1 - math.cos(z / size * 2 * math.pi)) / 2 + 2 * math.sin(z / 23 + seed)
+    heights = hill_heights(n, cell, road_x, road_h)
+    field = {"heights": heights, "cellSize": cell}
+    s.add("terrain", [{"type": "MeshFilter", "mesh": field},
+                      {"type": "MeshRenderer", "color": GRASS, "texture": "grass"},
+                      {"type": "MeshCollider", "mesh": field}], position=[-size / 2, 0, 0])
+    # Road: short asphalt slabs laid on the road's centre line.
+    pts = []
+    for i in range(0, int(size) - 8, 6):
+        z = 4 + i
+        pts.append((road_x(z) - size / 2, road_h(z), z))
+    for i in range(len(pts) - 1):
+        (ax, ay, az), (bx, by, bz) = pts[i], pts[i + 1]
+        length = math.dist((ax, ay, az), (bx, by, bz))
+        yaw = math.degrees(math.atan2(bx - ax, bz - az))
+        pitch = -math.degrees(math.atan2(by - ay, math.hypot(bx - ax, bz - az)))
+        box(s, f"slab{i}", [(ax + bx) / 2, (ay + by) / 2 + 0.06, (az + bz) / 2], [10, 0.1, length + 0.6], ASPHALT,
+            "asphalt", collide=False, rotation=[pitch, yaw, 0])
+    for i in range(0, len(pts), 5):
+        x, y, z = pts[i]
+        tree(s, f"tree{i}a", x - 16 - (i % 3) * 4, z, 6)
+        tree(s, f"tree{i}b", x + 18 + (i % 4) * 3, z + 3, 7)
+    return pts, road_x, road_h, size
+
+
+def hill_road():
+    s = Level("2", "Hill Road", "20 coins over the pass")
+    sun(s, rotation=(38, 30, 0))
+    pts, _, _, _ = hill_course(s)
+    for i in range(22):
+        x, y, z = pts[3 + i * 2]
+        coin(s, f"coin{i}", [x, y + 1.4, z])
+    x, y, z = pts[0]
+    player_car(s, "CarUserControl666Mo", (x, y + 0.6, z), 0,
+               extra=[{"type": "PlayerManager666Mo", "healthBar": ref("hudHealth")}])
+    finish(s, health=[("hudHealth", "HEALTH", 100)])
+
+
+def summit():
+    s = Level("C2MOt", "Summit", "4 coins at the top")
+    sun(s, rotation=(30, 120, 0))
+    pts, _, _, _ = hill_course(s, n=48, cell=4, seed=1.3)
+    for i in range(4):
+        x, y, z = pts[6 + i * 6]
+        coin(s, f"coin{i}", [x, y + 1.4, z])
+    x, y, z = pts[0]
+    player_car(s, "CarUserControlC2MOt", (x, y + 0.6, z), 0)
+    finish(s)
+
+
+# ---------------------------------------------------------------- stunt park: 3 and C4MO
+
+def stunt_lot(s, size=240):
+    ground(s, size + 200, "grass", GRASS, scale=50)
+    box(s, "lot", [0, 0.01, 0], [size, 0.02, size], ASPHALT, "asphalt", collide=False,
+        material={"_TextureScale": size / 10})
+    for i, (x, z, l, yaw) in enumerate([(0, size / 2, size, 90), (0, -size / 2, size, 90), (size / 2, 0, size, 0),
+                                        (-size / 2, 0, size, 0)]):
+        barrier(s, f"wall{i}", (x, z), l, yaw)
+
+
+def stunt_park():
+    s = Level("3", "Stunt Park", "Jump for 35 coins")
+    sun(s, rotation=(45, -40, 0))
+    stunt_lot(s)
+    ramps = [(0, 40, 0), (-50, 10, 90), (50, -20, -90), (-40, -70, 180), (60, 70, 45), (-70, 70, -45)]
+    n = 0
+    for i, (x, z, yaw) in enumerate(ramps):
+        ramp(s, f"ramp{i}", (x, 0, z), yaw, colour=BUILDING_COLOURS[i % 8])
+        # Coins in the air along the jump.
+        fx, fz = math.sin(math.radians(yaw)), math.cos(math.radians(yaw))
+        for j in range(3):
+            d = 9 + j * 4
+            coin(s, f"coin{n}", [x + fx * d, 3.2 - abs(j - 1) * 0.8, z + fz * d])
+            n += 1
+    # A slalom of coins between the jumps.
+    while n < 38:
+        a = n * 0.9
+        coin(s, f"coin{n}", [math.sin(a) * (30 + n), 1.2, math.cos(a) * (30 + n)])
+        n += 1
+    # Start gate: lifts after three seconds.
+    gate(s, "startGate", (0, 0, 8), 0, 12, [0.2, 0.8, 1, 1])
+    box(s, "startBar", [0, 1, 8], [12, 2, 0.5], [0.9, 0.2, 0.15, 1], "stripes", parent=None)
+    s.add("startTimer", [{"type": "DGOOT3", "item": ref("startBar")}, {"type": "DGOOT3", "item": ref("getReady")}])
+    # The secret ring high above the big ramp leads to the bonus arena.
+    ramp(s, "megaRamp", (90, 0, -90), 0, size=(8, 5, 18), colour=[0.6, 0.3, 0.9, 1])
+    gate(s, "secretRing", (90, 7, -66), 0, 8, [0.7, 0.4, 1, 1], components=[
+        {"type": "BTT1", "TOO": ref("secretRingBeam"), "textO": ref("hudWin"), "Sound": ref("secretSound")}])
+    s.add("secretSound", [{"type": "AudioSource", "clip": "nitro", "spatial": False}])
+    player_car(s, "CarUserControlC3", (0, 0.3, 0), 0)
+    finish(s)
+    # The "get ready" banner sits on the HUD and goes with the start bar.
+    s.objects.insert(len(s.objects), {"id": "getReady", "parent": "canvas", "components": [
+        {"type": "Text", "rect": [0, 330, 1280, 80], "text": "GET READY", "fontSize": 60, "color": ACCENT,
+         "alignment": "middleCenter"}]})
+    s.write()
+
+
+def stunt_finale():
+    s = Level("C4MO", "Stunt Finale", "2 coins over the big jump")
+    sun(s, rotation=(45, 60, 0))
+    stunt_lot(s, 160)
+    ramp(s, "bigRamp", (0, 0, 30), 0, size=(8, 3.5, 14), colour=[0.95, 0.3, 0.3, 1])
+    coin(s, "coin0", [0, 5, 50])
+    coin(s, "coin1", [0, 4, 58])
+    for i in range(6):
+        ramp(s, f"kicker{i}", (-50 + i * 20, 0, -40), 180, size=(5, 1, 6), colour=BUILDING_COLOURS[i])
+    player_car(s, "CarUserControl13", (0, 0.3, 0), 0)
+    finish(s)
+
+
+# ---------------------------------------------------------------- 4: Oval Race
+
+def oval_points(straight=200, radius=45, spacing=10):
+    pts = []
+    half = straight / 2
+    n = int(straight / spacing)
+    for i in range(n):  # east straight, northwards
+        pts.append((radius, -half + i * spacing))
+    steps = int(math.pi * radius / spacing)
+    for i in range(steps):
+        a = i / steps * math.pi
+        pts.append((radius * math.cos(a), half + radius * math.sin(a)))
+    for i in range(n):  # west straight, southwards
+        pts.append((-radius, half - i * spacing))
+    for i in range(steps):
+        a = math.pi + i / steps * math.pi
+        pts.append((radius * math.cos(a), -half + radius * math.sin(a)))
+    return pts
+
+
+def oval_track(s, pts, width=16):
+    for i in range(len(pts)):
+        a, b = pts[i], pts[(i + 1) % len(pts)]
+        road(s, f"track{i}", a, b, width=width, markings=(i % 2 == 0))
+    s.add("course", [], name="Course")
+    for i, (x, z) in enumerate(pts):
+        s.add(f"wp{i:02d}", [], parent="course", position=[x, 0.5, z])
+
+
+def oval_race():
+    s = Level("4", "Oval Race", "Win the one-lap race")
+    sun(s, rotation=(50, 20, 0))
+    ground(s, 700)
+    pts = oval_points()
+    oval_track(s, pts)
+    for i in range(16):
+        a = i / 16 * 2 * math.pi
+        building(s, f"stand{i}", math.cos(a) * 110, math.sin(a) * 170, 14, 10, 6 + (i % 3) * 3,
+                 BUILDING_COLOURS[i % 8], "concrete")
+    grid = [(42, -62), (48, -62), (42, -70), (48, -70), (42, -78)]
+    for i, (x, z) in enumerate(grid):
+        s.prefab(f"ai{i + 1}", "prefabs/ai_car.json", name=f"Rival{i + 1}", position=[x, 0.3, z], rotation=[0, 0, 0],
+                 overrides={"car": {"Vehicles.Car.AIRoute": {"circuit": ref("course")}}})
+    # The finish line rises out of the ground once the player passes the far bend, so a lap
+    # has to be driven before it counts.
+    s.add("finishLine", [{"type": "BoxCollider", "size": [16, 4, 2], "center": [0, 2, 0], "isTrigger": True},
+                         {"type": "LLBWin1"},
+                         {"type": "Animator", "enabled": False, "states": [
+                             {"name": "Rise", "length": 0.5, "loop": False,
+                              "keys": [{"path": "", "time": 0, "position": [45, -30, -52]},
+                                       {"path": "", "time": 0.5, "position": [45, 0, -52]}]}]}],
+          position=[45, -30, -52])
+    box(s, "finishStripe", [45, 0.03, -52], [16, 0.02, 2], [1, 1, 1, 1], "checker", collide=False)
+    gate(s, "halfway", (-45, 0, 0), 0, 16, [0.3, 0.7, 1, 1],
+         components=[{"type": "Anim", "myAnimation": ref("finishLine")}])
+    gate(s, "startArch", (45, 0, -52), 0, 16)
+    player_car(s, "CarUserControl11", (48, 0.3, -56), 0)
+    finish(s, count=False)
+
+
+# ---------------------------------------------------------------- 5: Countdown
+
+def countdown():
+    s = Level("5", "Countdown", "28 coins in 99 seconds")
+    sun(s, rotation=(55, -10, 0))
+    ground(s, 500, "grass", GRASS, scale=60)
+    ring = [(math.cos(a / 40 * 2 * math.pi) * 70, math.sin(a / 40 * 2 * math.pi) * 50 + 50) for a in range(40)]
+    for i in range(len(ring)):
+        road(s, f"loop{i}", ring[i], ring[(i + 1) % len(ring)], width=12, markings=False)
+    s.add("coins", [])
+    for i in range(32):
+        x, z = ring[(i * 5 // 4 + 2) % len(ring)]
+        coin(s, f"coin{i}", [x, 1.2, z], parent="coins")
+    for i in range(12):
+        a = i / 12 * 2 * math.pi
+        building(s, f"house{i}", math.cos(a) * 120, math.sin(a) * 95 + 50, 16, 16, 8 + (i % 4) * 4,
+                 BUILDING_COLOURS[i % 8])
+    x, z = ring[0]
+    player_car(s, "CarUserControl9", (x, 0.3, z), 0)
+    # The countdown: "Time Left:" on the HUD, and the time-up panel with its way out.
+    refs = {}
+    hud_parts = ["hudCountPanel", "hudCount", "touchLeft", "touchRight", "touchGas", "touchBrake", "pauseButton",
+                 "hudGoal", "coins", "hudTimerPanel"]
+    for i, name in enumerate(["BallS", "RI", "BR", "HD", "LF", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "PS",
+                              "E1", "E2"]):
+        refs[name] = ref(hud_parts[i % len(hud_parts)])
+    s.add("clock", [dict({"type": "CountDown1", "text": ref("hudTimer"), "Ball": ref("timeUp")}, **refs)])
+    finish_countdown(s)
+
+
+def finish_countdown(s):
+    hud(s, timer=True)
+    touch_controls(s)
+    pause(s)
+    level_keys(s)
+    s.add("timeUp", [{"type": "EventSystem", "firstSelected": ref("timeUpRetry")}], parent="canvas", active=False)
+    image(s, "timeUpPanel", [390, 200, 500, 320], PANEL, parent="timeUp")
+    image(s, "timeUpAccent", [390, 200, 500, 6], BAD, parent="timeUp")
+    text(s, "timeUpTitle", [390, 215, 500, 80], "TIME UP", 60, BAD, parent="timeUp")
+    button(s, "timeUpRetry", [450, 320, 380, 60], "Try Again",
+           [call("timeUpRetry", "ChangeScene", "ChangeToScene", s.name)], parent="timeUp",
+           extra=[{"type": "ChangeScene"}])
+    button(s, "timeUpMenu", [450, 400, 380, 60], "Level Select",
+           [call("timeUpMenu", "ChangeScene", "ChangeToScene", "levelMenuB")], parent="timeUp",
+           extra=[{"type": "ChangeScene"}])
+    s.write()
+
+
+# ---------------------------------------------------------------- 6: Target Range
+
+def target_range():
+    s = Level("6", "Target Range", "Drive through 35 targets")
+    sun(s, rotation=(42, 70, 0))
+    ground(s, 600, "sand", SAND, scale=70)
+    box(s, "pad", [0, 0.01, 60], [180, 0.02, 200], ASPHALT, "asphalt", collide=False, material={"_TextureScale": 18})
+    # Targets: glowing gates tagged "End", on a zig-zag up the range and back.
+    for i in range(36):
+        row, k = divmod(i, 6)
+        x = (-50 + k * 20) * (1 if row % 2 == 0 else -1)
+        z = 15 + row * 26
+        gate(s, f"target{i}", (x, 0, z), 90 if row % 2 else 0, 7, [0.2, 0.9, 1, 1], tag="End")
+    for i in range(10):
+        s.prefab(f"barrel{i}", "prefabs/barrel.json", position=[-60 + i * 13, 0, 28 + (i % 3) * 52])
+    for i in range(6):
+        s.prefab(f"turret{i}", "prefabs/turret.json", position=[-100 if i % 2 else 100, 0, 10 + i * 30],
+                 overrides={"head": {"Btarget": {"target": ref("car")}}})
+    for i in range(4):
+        s.add(f"mine{i}", [{"type": "SphereCollider", "radius": 1.2, "isTrigger": True},
+                           {"type": "detectHit3TVV", "healthbar": ref("hudArmour"), "countText": ref("mineCount"),
+                            "opponent": "Player", "DD": ref(f"mine{i}Light")}],
+              position=[-70 + i * 45, 0.2, 165])
+        box(s, f"mine{i}Shell", [0, 0, 0], [1.6, 0.5, 1.6], [0.2, 0.2, 0.2, 1], "metal", shape="sphere",
+            collide=False, parent=f"mine{i}")
+        box(s, f"mine{i}Light", [0, 0.3, 0], [0.4, 0.3, 0.4], [1, 0.1, 0.1, 1], shape="sphere", collide=False,
+            parent=f"mine{i}", material={"_Emission": [1, 0.05, 0.05]})
+    player_car(s, "drive", (0, 0.3, -10), 0, extra=[
+        {"type": "detectHit3", "countText": ref("hudCount"), "winText": ref("hudWin")},
+        {"type": "detectHit2", "healthbar": ref("hudArmour"), "opponent": "Hit"}])
+    hud(s, health=[("hudArmour", "ARMOUR", 100)])
+    text(s, "mineCount", [0, 0, 10, 10], "", 10, [0, 0, 0, 0])
+    touch_controls(s)
+    pause(s)
+    level_keys(s)
+    s.write()
+
+
+# ---------------------------------------------------------------- 7: Crash Zone
+
+def crash_zone():
+    s = Level("7", "Crash Zone", "Reach the finish in one piece")
+    sun(s, rotation=(35, -50, 0))
+    ground(s, 600, "dirt", [0.55, 0.42, 0.3, 1], scale=70)
+    road(s, "canyon", (0, -10), (0, 330), width=26)
+    for i in range(14):
+        z = i * 24
+        building(s, f"rockL{i}", -22 - (i % 3) * 2, z, 12, 22, 8 + (i % 4) * 3, [0.6, 0.45, 0.35, 1], "gravel")
+        building(s, f"rockR{i}", 22 + (i % 2) * 3, z + 10, 12, 22, 9 + (i % 3) * 3, [0.58, 0.44, 0.33, 1], "gravel")
+    for i in range(16):
+        x = -8 + (i * 7) % 17
+        s.prefab(f"barrel{i}", "prefabs/barrel.json", position=[x, 0, 30 + i * 17])
+    for i in range(5):
+        s.add(f"lava{i}", [{"type": "BoxCollider", "size": [7, 2, 7], "center": [0, 0.5, 0], "isTrigger": True},
+                           {"type": "LLB"}], position=[(-7 if i % 2 else 7), 0, 60 + i * 50])
+        box(s, f"lava{i}Pool", [0, 0.02, 0], [7, 0.04, 7], [1, 0.35, 0.05, 1], "noise", collide=False,
+            parent=f"lava{i}", material={"_Emission": [0.9, 0.3, 0.02]})
+    for i in range(8):
+        s.add(f"crate{i}", [{"type": "BoxCollider", "size": [1.6, 1.6, 1.6], "center": [0, 0.8, 0], "isTrigger": True},
+                            {"type": "AudioSource", "clip": "crash"}, {"type": "TireTriggerSoundDestroy"}],
+              position=[(i % 4) * 4 - 6, 0, 45 + i * 33])
+        box(s, f"crate{i}Box", [0, 0.8, 0], [1.6, 1.6, 1.6], [0.75, 0.55, 0.3, 1], "wood", collide=False,
+            parent=f"crate{i}")
+    s.add("finishLine", [{"type": "BoxCollider", "size": [26, 4, 2], "center": [0, 2, 0], "isTrigger": True},
+                         {"type": "LLBWin2T22TV"}], position=[0, 0, 320])
+    gate(s, "finishArch", (0, 0, 322), 0, 26, GOOD)
+    box(s, "finishStripe", [0, 0.03, 320], [26, 0.02, 3], [1, 1, 1, 1], "checker", collide=False)
+    player_car(s, "drive_2", (0, 0.3, 0), 0, extra=[
+        {"type": "detectHit2TV", "healthbar": ref("hudHealth"), "opponent": "Hit"},
+        {"type": "detectHit3P", "healthbar": ref("hudArmour"), "opponent": "Hit",
+         "DD1": ref("pip1"), "DD2": ref("pip2"), "DD3": ref("pip3"), "DD4": ref("pip4"), "DD5": ref("pip5")}])
+    # The car's underbody sensor is tagged "End": lava and the finish line react to it.
+    s.add("underbody", [{"type": "BoxCollider", "size": [1.4, 0.3, 3.4], "center": [0, 0.45, 0]}], parent="car",
+          tag="End")
+    hud(s, count=False, health=[("hudHealth", "HEALTH", 100), ("hudArmour", "ARMOUR", 100)])
+    for i in range(5):
+        image(s, f"pip{i + 1}", [1012 + i * 36, 134, 28, 14], ACCENT)
+    touch_controls(s)
+    pause(s)
+    level_keys(s)
+    s.write()
+
+
+# ---------------------------------------------------------------- 8: Checkpoints
+
+def checkpoints():
+    s = Level("8", "Checkpoints", "Reach the goal before health runs out")
+    sun(s, rotation=(45, 15, 0))
+    box(s, "water", [0, -3, 150], [400, 0.5, 500], [0.15, 0.4, 0.75, 1], "noise", collide=False,
+        material={"_Glossiness": 0.9, "_TextureScale": 30})
+    s.add("drown", [{"type": "BoxCollider", "size": [400, 2, 500], "isTrigger": True}], tag="death",
+          position=[0, -4, 150])
+    # Islands joined by narrow causeways; fall off and you go back to the last checkpoint.
+    islands = [(0, 0, 40), (0, 90, 30), (-40, 170, 30), (20, 250, 34), (0, 330, 36)]
+    for i, (x, z, r) in enumerate(islands):
+        box(s, f"island{i}", [x, -0.5, z], [r, 1, r], GRASS, "grass", material={"_TextureScale": r / 6})
+        tree(s, f"palm{i}", x + r / 2 - 3, z + r / 2 - 3, 7)
+    for i in range(len(islands) - 1):
+        (ax, az, ar), (bx, bz, br) = islands[i], islands[i + 1]
+        dx, dz = bx - ax, bz - az
+        length = math.hypot(dx, dz)
+        yaw = math.degrees(math.atan2(dx, dz))
+        box(s, f"bridge{i}", [(ax + bx) / 2, -0.5, (az + bz) / 2], [8, 1, length], [0.5, 0.38, 0.25, 1], "wood",
+            rotation=[0, yaw, 0], material={"_TextureScale": length / 4})
+    for i, (x, z, _) in enumerate(islands[1:-1]):
+        s.prefab(f"check{i}", "prefabs/checkpoint_flag.json", position=[x, 0, z])
+    for i, (x, z, _) in enumerate(islands[1:]):
+        s.prefab(f"health{i}", "prefabs/health_pack.json", position=[x - 6, 1.2, z + 4],
+                 components=[{"type": "pickup" if i % 2 else "pickup_Health"}])
+    gx, gz, _ = islands[-1]
+    s.add("goal", [{"type": "BoxCollider", "size": [10, 4, 10], "center": [0, 2, 0], "isTrigger": True}],
+          tag="goal", position=[gx, 0, gz + 8])
+    box(s, "goalPad", [0, 0.05, 0], [10, 0.1, 10], [1, 0.85, 0.2, 1], "checker", collide=False, parent="goal",
+        material={"_Emission": [0.5, 0.4, 0.05]})
+    box(s, "trophy", [0, 1.5, 0], [1, 3, 1], COIN, shape="cylinder", collide=False, parent="goal",
+        material={"_Emission": [0.8, 0.6, 0.1]})
+    player_car(s, "CarUserControl14", (0, 0.3, -10), 0, extra=[
+        {"type": "respawn"},
+        {"type": "Animator", "states": [
+            {"name": "LOSE00", "length": 0.6, "loop": False,
+             "keys": [{"path": "flag", "time": 0, "scale": [1, 0.2, 1]}, {"path": "flag", "time": 0.6, "scale": [1, 1, 1]}]},
+            {"name": "WIN00", "length": 1.0, "loop": False,
+             "keys": [{"path": "flag", "time": 0, "position": [0, 1.6, -1.6]},
+                      {"path": "flag", "time": 1.0, "position": [0, 3.2, -1.6]}]}]},
+        {"type": "PlayerManager", "healthBar": ref("hudHealth")},
+        {"type": "RE", "safePoints": [ref("check0"), ref("check1"), ref("check2")]}])
+    box(s, "flag", [0, 1.6, -1.6], [0.5, 0.5, 0.05], [0.2, 0.6, 1, 1], collide=False, parent="car")
+    hud(s, count=False, health=[("hudHealth", "HEALTH", 100)])
+    s.add("resetButton", [{"type": "TouchButton", "rect": [1126, 440, 130, 80], "button": "reset"}], parent="canvas")
+    text(s, "resetLabel", [1126, 440, 130, 80], "RESET", 22, [1, 1, 1, 0.85], parent="resetButton")
+    touch_controls(s)
+    pause(s)
+    level_keys(s)
+    s.write()
+
+
+# ---------------------------------------------------------------- 60: Time Trial
+
+def time_trial():
+    s = Level("60", "Time Trial", "Reach the finish in 100 s")
+    sun(s, rotation=(40, -70, 0))
+    ground(s, 800, "sand", SAND, scale=90)
+    pts = oval_points(straight=300, radius=70, spacing=12)
+    oval_track(s, pts, width=18)
+    for i in range(24):
+        a = i / 24 * 2 * math.pi
+        building(s, f"mesa{i}", math.cos(a) * (125 + (i % 3) * 12), math.sin(a) * 260, 20, 24,
+                 10 + (i % 5) * 5, [0.8, 0.5 + (i % 3) * 0.05, 0.35, 1], "sand")
+    # Start on the east straight heading north; a wall behind the grid, the finish three
+    # quarters of the way round (at the middle of the west straight).
+    barrier(s, "gridWall", (70, -140), 18, 90)
+    s.add("finishLine", [{"type": "BoxCollider", "size": [18, 4, 2], "center": [0, 2, 0], "isTrigger": True},
+                         {"type": "LLBWin2"}], position=[-70, 0, -60])
+    gate(s, "finishArch", (-70, 0, -60), 0, 18, GOOD)
+    box(s, "finishStripe", [-70, 0.03, -60], [18, 0.02, 3], [1, 1, 1, 1], "checker", collide=False)
+    player_car(s, "CarUserControl", (70, 0.3, -130), 0,
+               extra=[{"type": "Vehicles.Car.AIRoute", "circuit": ref("course")}])
+    refs = {n: ref("hudGoal") for n in ["BallS", "RI", "BR", "HD", "LF", "RH", "CT", "RT", "CamB", "CamM", "CB", "PS"]}
+    refs.update({"RI": ref("touchRight"), "LF": ref("touchLeft"), "CT": ref("touchGas"), "BR": ref("touchBrake"),
+                 "PS": ref("pauseButton")})
+    s.add("clock", [dict({"type": "CountDown", "text": ref("hudTimer"), "Ball": ref("timeUp")}, **refs)])
+    finish_countdown(s)
+
+
+# ---------------------------------------------------------------- 17: Bonus Arena
+
+def bonus_arena():
+    s = Level("17", "Bonus Arena", "Find the 2 gold coins")
+    sun(s, rotation=(60, 0, 0))
+    stunt_lot(s, 120)
+    for i in range(8):
+        a = i / 8 * 2 * math.pi
+        ramp(s, f"bowl{i}", (math.sin(a) * 45, 0, math.cos(a) * 45), math.degrees(a) + 180, size=(10, 2.5, 8),
+             colour=BUILDING_COLOURS[i])
+    coin(s, "coin0", [30, 1.2, 30])
+    coin(s, "coin1", [-35, 1.2, -25])
+    s.add("faceSign", [{"type": "faceCamera"}], position=[0, 6, 0])
+    box(s, "signBoard", [0, 0, 0], [6, 2, 0.2], ACCENT, collide=False, parent="faceSign",
+        material={"_Emission": [0.6, 0.35, 0.05]})
+    player_car(s, "CarUserControl14", (0, 0.3, -20), 0)
+    finish(s)
+
+
+def all_levels():
+    prefabs()
+    city_run()
+    hill_road()
+    summit()
+    stunt_park()
+    stunt_finale()
+    oval_race()
+    countdown()
+    target_range()
+    crash_zone()
+    checkpoints()
+    time_trial()
+    bonus_arena()

@@ -1,0 +1,163 @@
+"""Menu, loading and result scenes."""
+from common import *
+from catalogue import LEVELS
+
+BTN_W, BTN_H = 340, 58
+
+
+def click_bindings(extra):
+    return [call("clicks", "BSOKAY", "ClickAudio")] + extra
+
+
+def clicks(s):
+    s.add("clicks", [{"type": "AudioSource", "clip": "click", "spatial": False, "volume": 0.6},
+                     {"type": "BSOKAY", "new1": ref("clicks"), "click1": "click", "hover1": "click"}])
+
+
+def menu_column(s, entries, x=90, y=210, gap=70):
+    """A column of buttons on a glass panel; entries are (id, label, bindings, extra components)."""
+    image(s, "menuPanel", [x - 30, y - 30, BTN_W + 60, gap * len(entries) + 40], PANEL)
+    image(s, "menuAccent", [x - 30, y - 30, 6, gap * len(entries) + 40], ACCENT)
+    for i, (id, label, binds, extra) in enumerate(entries):
+        button(s, id, [x, y + i * gap, BTN_W, BTN_H], label, click_bindings(binds), extra=extra)
+
+
+def main_menu():
+    s = Scene("Button1")
+    showroom(s)
+    clicks(s)
+    s.add("keys", [{"type": "APQ"}, {"type": "TFRM", "TargetFrameRate": 60}])
+    canvas(s)
+    text(s, "logo", [60, 60, 800, 90], "SKIDLINE", 84, INK, "middleLeft")
+    image(s, "logoBar", [66, 150, 300, 6], ACCENT)
+    text(s, "tagline", [66, 160, 800, 30], "arcade street racing", 22, INK_SOFT, "middleLeft")
+    menu_column(s, [
+        ("play", "Play", [call("play", "Example", "Loadlevel")], [{"type": "Example"}]),
+        ("levels", "Level Select", [call("levels", "ChangeScene", "ChangeToScene", "levelMenuB")],
+         [{"type": "ChangeScene"}]),
+        ("timeTrial", "Time Trial", [call("timeTrial", "ExampleTT", "Loadlevel")], [{"type": "ExampleTT"}]),
+        ("settings", "Settings", [call("settings", "ChangeScene", "ChangeToScene", "Settings")],
+         [{"type": "ChangeScene"}]),
+        ("moreGames", "More Games", [call("moreGames", "LinkButton", "UrlLinkOrWeb")],
+         [{"type": "LinkButton", "linkId": "web.games"}]),
+        ("quit", "Quit", [call("quit", "Exit", "ClickExit")], [{"type": "Exit"}]),
+    ], y=250)
+    footer_hint(s, "Arrows / stick: choose    Enter / A: select    Esc: quit")
+    event_system(s, "play")
+    s.write()
+
+
+def level_select(name, title):
+    s = Scene(name)
+    showroom(s, with_car=False)
+    clicks(s)
+    # Reads the stored progress before the buttons decide whether they are locked.
+    s.add("progress", [{"type": "ButtonSettings"}])
+    s.add("keys", [{"type": "CSBTTVTVTV", "NewLevel": "Button1"}, {"type": "MenuAMA", "NewLevel": "Button1"}])
+    canvas(s)
+    title_bar(s, title, "Finish a level to unlock the next")
+    cols, w, h, gx, gy = 5, 216, 150, 24, 26
+    x0 = (1280 - (cols * w + (cols - 1) * gx)) // 2
+    for i, (num, scene, name_, goal) in enumerate(LEVELS):
+        r, c = divmod(i, cols)
+        x, y = x0 + c * (w + gx), 186 + r * (h + gy + 40)
+        bid = f"level{num}"
+        image(s, f"{bid}Card", [x - 6, y - 6, w + 12, h + 52], PANEL)
+        button(s, bid, [x, y, w, h], f"{num}  {name_}", click_bindings([call(bid, "LevelManagerUnlocked",
+                                                                               "LevelSelect", scene)]),
+               extra=[{"type": "LevelManagerUnlocked", "Level": num, "Image": ref(f"{bid}Lock")}])
+        image(s, f"{bid}Lock", [x, y, w, h], [0.05, 0.05, 0.08, 0.72], sprite="stripes")
+        text(s, f"{bid}Goal", [x, y + h + 4, w, 36], goal, 17, INK_SOFT)
+    button(s, "back", [70, 600, 220, 56], "Back", click_bindings([call("back", "ChangeScene", "ChangeToScene",
+                                                                        "Button1")]), extra=[{"type": "ChangeScene"}])
+    footer_hint(s, "Arrows / stick: choose    Enter / A: play    Esc: back")
+    event_system(s, "level1")
+    s.write()
+
+
+def load_screen():
+    s = Scene("LoadScreen")
+    camera(s, position=(0, 2, 0), rotation=(-8, 0, 0))
+    sun(s)
+    canvas(s)
+    image(s, "backdrop", [0, 0, 1280, 720], [0.03, 0.04, 0.09, 1])
+    image(s, "band", [0, 250, 1280, 220], PANEL_LIGHT)
+    text(s, "title", [0, 270, 1280, 70], "LOADING", 58, INK)
+    s.add("progress", [{"type": "Slider", "rect": [290, 370, 700, 26], "minValue": 0, "maxValue": 100,
+                        "value": 0, "interactable": False}, {"type": "ProgressBar"}], parent="canvas")
+    s.add("pressAnyKey", [{"type": "Text", "rect": [0, 410, 1280, 40], "text": "Press any key to continue",
+                           "fontSize": 22, "color": ACCENT, "alignment": "middleCenter"},
+                          {"type": "PressAnyKeyToContinue"}], parent="canvas")
+    text(s, "tip", [0, 600, 1280, 40], "Tip: press P to pause, F9 for a screenshot", 20, INK_SOFT)
+    s.write()
+
+
+def settings():
+    s = Scene("Settings")
+    showroom(s)
+    clicks(s)
+    s.add("keys", [{"type": "CSBTTVTVTV", "NewLevel": "Button1"}])
+    s.add("qualityButtons", [{"type": "Quality"}, {"type": "GoogleMobileAdsDemoScript"}])
+    canvas(s)
+    title_bar(s, "SETTINGS", "Quality, links and more")
+    x, y = 700, 190
+    image(s, "panel", [x - 30, y - 20, 540, 470], PANEL)
+    image(s, "panelAccent", [x - 30, y - 20, 6, 470], ACCENT)
+    text(s, "qualityLabel", [x, y, 480, 36], "Graphics quality", 26, INK, "middleLeft")
+    s.add("quality", [{"type": "Dropdown", "rect": [x, y + 44, 480, 52],
+                       "options": ["Very Low", "Low", "Medium", "High", "Very High", "Ultra"],
+                       "onValueChanged": [call("quality", "SetQ", "SetQuality")]},
+                      {"type": "SetQ"}, {"type": "Dropd"}], parent="canvas")
+    text(s, "linksLabel", [x, y + 120, 480, 36], "Links", 26, INK, "middleLeft")
+    links = [("rate", "Rate Skidline", "shopApp.game01"), ("site", "Website", "web.home"),
+             ("privacy", "Privacy", "web.privacy"), ("contact", "Contact", "mail.contact")]
+    for i, (id, label, link) in enumerate(links):
+        r, c = divmod(i, 2)
+        button(s, id, [x + c * 246, y + 164 + r * 70, 234, 56], label,
+               click_bindings([call(id, "LinkButton", "UrlLinkOrWeb")]),
+               extra=[{"type": "LinkButton", "linkId": link}])
+    button(s, "back", [x, y + 320, 480, 56], "Back", click_bindings([call("back", "ChangeScene", "ChangeToScene",
+                                                                           "Button1")]), extra=[{"type": "ChangeScene"}])
+    footer_hint(s, "Arrows / stick: choose    Enter / A: select    Esc: back")
+    event_system(s, "quality")
+    s.write()
+
+
+def result(name, title, colour, message, next_scene, released, next_label):
+    s = Scene(name)
+    showroom(s)
+    clicks(s)
+    s.add("keys", [{"type": "CSBTTVTVTV", "NewLevel": "levelMenuB"}, {"type": "CSOTOK", "NewLevel": "levelMenuB"},
+                   {"type": "MenuAMA", "NewLevel": "Button1"}])
+    s.add("results", [{"type": "ButtonSettings", "releasedLevel": released, "nextLevel": next_scene}])
+    canvas(s)
+    image(s, "band", [0, 120, 1280, 170], PANEL)
+    image(s, "bandAccent", [0, 286, 1280, 6], colour)
+    text(s, "title", [0, 130, 1280, 100], title, 80, colour)
+    text(s, "message", [0, 228, 1280, 44], message, 26, INK)
+    menu_column(s, [
+        ("next", next_label, [call("results", "ButtonSettings", "ButtonNextLevel")], []),
+        ("menu", "Level Select", [call("results", "ButtonSettings", "ButtonMenu")], []),
+        ("home", "Main Menu", [call("home", "ExampleM", "Loadlevel")], [{"type": "ExampleM"}]),
+    ], x=470, y=370)
+    footer_hint(s, "Enter / A: select    Esc: level select")
+    event_system(s, "next")
+    s.write()
+
+
+def results():
+    result("Win", "YOU WIN!", GOOD, "Level complete. The next one is open.", "2", 2, "Next Level")
+    result("WinTT", "TIME TRIAL WON", GOOD, "Fastest line in the canyon. Next up: Crash Zone.", "7", 7, "Next Level")
+    result("Game Over", "GAME OVER", BAD, "You crossed the danger line.", "7", 0, "Try Again")
+    result("Game Over B", "WRECKED", BAD, "Too much damage. Mind the spikes.", "7", 0, "Try Again")
+    result("Game Over B1", "BOOM!", BAD, "You drove onto a mine.", "6", 0, "Try Again")
+    result("Game Over BTT", "OUT OF ARMOUR", BAD, "The barrels got you.", "6", 0, "Try Again")
+
+
+def all_menus():
+    main_menu()
+    level_select("levelMenuB", "SELECT LEVEL")
+    level_select("levelMenuMo", "LEVELS")
+    load_screen()
+    settings()
+    results()
