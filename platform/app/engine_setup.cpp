@@ -32,6 +32,7 @@ void setupEngine(Engine& engine, const RunOptions& options) {
 }
 
 const RunOptions& currentRunOptions() { return state().options; }
+void setCurrentRunOptions(const RunOptions& options) { state().options = options; }
 
 bool registerDumpSection(const std::string& key, std::function<nlohmann::json(Engine&)> section) {
   state().dumps.emplace_back(key, std::move(section));

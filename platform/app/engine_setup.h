@@ -24,6 +24,8 @@ struct RunOptions {
 bool registerSystemFactory(int order, std::function<void(Engine&, const RunOptions&)> add);
 void setupEngine(Engine& engine, const RunOptions& options);
 const RunOptions& currentRunOptions();
+// Replaces the current options without setting up an engine (tests that run with, say, the autopilot on).
+void setCurrentRunOptions(const RunOptions& options);
 
 bool registerDumpSection(const std::string& key, std::function<nlohmann::json(Engine&)> section);
 // Sections in the order they were registered.

@@ -79,6 +79,7 @@ class CarController : public platform::Component {
   float oldRotation() const { return m_OldRotation; }
 
  private:
+  friend struct CarControllerProbe;  // tests set the outputs directly
   platform::WheelCollider* wheel(int i) const;
   WheelEffects* effects(int i) const;
   // Where the speed lies between no speed and the top speed (mph over m_Topspeed, unconverted).

@@ -1,0 +1,110 @@
+#include "vehicles/arcade/wheel_effects.h"
+
+#include "platform/audio/audio_source.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#if __has_include("platform/data/instantiate.h")  // TEMP until the loader lands
+#include "platform/data/instantiate.h"
+#define HAVE_INSTANTIATE 1
+#endif
+#include "platform/data/registry.h"
+#include "platform/physics/wheel_collider.h"
+#include "platform/render/particle_emitter.h"
+
+using namespace platform;
+
+namespace Vehicles::Car {
+
+Ref<Transform> WheelEffects::skidTrailsDetachedParent;
+
+void WheelEffects::onStart() {
+  skidParticles = transform().root().gameObject().getComponentInChildren<ParticleEmitter>();
+  if (!skidParticles)
+    Log::warning(" no particle system found on car to generate smoke particles");
+  else
+    skidParticles->stop();
+
+  m_WheelCollider = getComponent<WheelCollider>();
+  m_AudioSource = getComponent<AudioSource>();
+  playingAudio_ = false;
+
+  if (!skidTrailsDetachedParent)
+    skidTrailsDetachedParent = engine().createObject("Skid Trails - Detached").transform();
+}
+
+void WheelEffects::EmitTyreSmoke() {
+  if (ParticleEmitter* smoke = skidParticles.get()) {
+    float radius = m_WheelCollider ? m_WheelCollider->radius : 0;
+    // The contact point: the wheel's centre less one radius along its up axis.
+    smoke->transform().setPosition(transform().position() - transform().up() * radius);
+    smoke->emit(1);
+  }
+  if (!skidding_) startRoutine(StartSkidTrail());
+}
+
+Routine WheelEffects::StartSkidTrail() {
+  skidding_ = true;
+  if (Transform* prefab = SkidTrailPrefab.get()) {
+#ifdef HAVE_INSTANTIATE
+    Object& copy = instantiate(prefab->gameObject());
+#else
+    Object& copy = engine().createObject("trail");
+    (void)prefab;
+#endif
+    // The template itself waits switched off in the car; its copies lay marks.
+    copy.setActive(true);
+    m_SkidTrail = copy.transform();
+  }
+  // A copy may take a frame to exist.
+  while (SkidTrailPrefab && !m_SkidTrail) co_await nextFrame();
+  if (Transform* trail = m_SkidTrail.get()) {
+    trail->setParent(&transform());
+    float radius = m_WheelCollider ? m_WheelCollider->radius : 0;
+    trail->setLocalPosition(Vec3(0, -radius, 0));
+  }
+}
+
+void WheelEffects::EndSkidTrail() {
+  if (!skidding_) return;
+  skidding_ = false;
+  Transform* trail = m_SkidTrail.get();
+  if (!trail) return;
+  // Leave the mark on the road: it stays where it is, no longer following the wheel.
+  trail->setParent(skidTrailsDetachedParent.get(), true);
+  engine().destroy(trail->gameObject(), kDetachedTrailLife);
+  m_SkidTrail.reset();
+}
+
+void WheelEffects::PlayAudio() {
+  if (AudioSource* a = m_AudioSource.get()) a->play();
+  playingAudio_ = true;
+}
+
+void WheelEffects::StopAudio() {
+  if (AudioSource* a = m_AudioSource.get()) a->stop();
+  playingAudio_ = false;
+}
+
+void SkidTrail::onStart() { startRoutine(watchForDetach()); }
+
+Routine SkidTrail::watchForDetach() {
+  co_await nextFrame();
+  while (true) {
+    Transform* parent = transform().parent();
+    // Hanging straight under the top-level detached-trails object: the mark is finished.
+    if (parent && !parent->parent()) engine().destroy(gameObject(), m_PersistTime);
+    co_await nextFrame();
+  }
+}
+
+SKIDLINE_REGISTER(WheelEffects, "Vehicles.Car.WheelEffects") {
+  r.field("SkidTrailPrefab", &WheelEffects::SkidTrailPrefab);
+  r.method("EmitTyreSmoke", &WheelEffects::EmitTyreSmoke);
+  r.method("PlayAudio", &WheelEffects::PlayAudio);
+  r.method("StopAudio", &WheelEffects::StopAudio);
+  r.method("EndSkidTrail", &WheelEffects::EndSkidTrail);
+}
+
+SKIDLINE_REGISTER(SkidTrail, "Vehicles.Car.SkidTrail") { r.field("m_PersistTime", &SkidTrail::m_PersistTime); }
+
+}  // namespace Vehicles::Car
