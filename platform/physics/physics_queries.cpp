@@ -1,5 +1,6 @@
 // Ray, line and sphere casts and the global physics settings.
 #include <algorithm>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <cmath>
 
 #include "platform/physics/colliders.h"
@@ -54,7 +55,9 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
   Collider* collider = nullptr;
   btVector3 normal;
   btVector3 from, to;
-  NearestRay(uint32_t m, bool t, btVector3 f, btVector3 e) : mask(m), triggers(t), from(f), to(e) {}
+  NearestRay(uint32_t m, bool t, btVector3 f, btVector3 e) : mask(m), triggers(t), from(f), to(e) {
+    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;  // the default test misses large boxes
+  }
   bool needsCollision(btBroadphaseProxy*) const override { return true; }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
@@ -79,7 +82,9 @@ struct AllRays : btCollisionWorld::RayResultCallback {
   btVector3 from, to;
   float length;
   AllRays(uint32_t m, bool t, std::vector<RaycastHit>& o, btVector3 f, btVector3 e, float len)
-      : mask(m), triggers(t), out(o), from(f), to(e), length(len) {}
+      : mask(m), triggers(t), out(o), from(f), to(e), length(len) {
+    m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+  }
   bool needsCollision(btBroadphaseProxy*) const override { return true; }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;

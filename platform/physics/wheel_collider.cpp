@@ -175,8 +175,20 @@ void WheelCollider::simulate(PhysicsWorld& world, float dt, const WheelGround* g
     btTransform a(btQuaternion::getIdentity(), from), b(btQuaternion::getIdentity(), to);
     for (int i = 0; i < ground->count; ++i) {
       const btCollisionObject* o = ground->objects[i];
-      if (ray.needsCollision(const_cast<btBroadphaseProxy*>(o->getBroadphaseHandle())))
-        btCollisionWorld::rayTestSingle(a, b, const_cast<btCollisionObject*>(o), o->getCollisionShape(), o->getWorldTransform(), ray);
+      if (!ray.needsCollision(const_cast<btBroadphaseProxy*>(o->getBroadphaseHandle()))) continue;
+      // Plain boxes and spheres are hit exactly here: Bullet's ray-versus-convex test misses
+      // large boxes (a ground slab a kilometre or more across) and costs more.
+      int type = o->getCollisionShape()->getShapeType();
+      if (type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE) {
+        btScalar f = 1;
+        btVector3 n(0, 1, 0);
+        if (exactRayHit(o, -1, from, to, f, n) && f < ray.m_closestHitFraction) {
+          btCollisionWorld::LocalRayResult hit(o, nullptr, n, f);
+          ray.addSingleResult(hit, true);
+        }
+        continue;
+      }
+      btCollisionWorld::rayTestSingle(a, b, const_cast<btCollisionObject*>(o), o->getCollisionShape(), o->getWorldTransform(), ray);
     }
   } else {
     world.state().world.rayTest(from, to, ray);
