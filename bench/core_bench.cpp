@@ -7,32 +7,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "bench/allocation_counter.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 
-namespace {
-// Every heap allocation in the process is counted while `counting` is set.
-long g_allocations = 0;
-bool g_counting = false;
-
-void* allocate(std::size_t size) {
-  if (g_counting) ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (g_counting) ++g_allocations;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -67,18 +45,18 @@ void BM_SteadyFrame(benchmark::State& state) {
 
   long frames = 0;
   double seconds = 0;
-  g_allocations = 0;
-  g_counting = true;
+  bench::allocations = 0;
+  bench::countAllocations = true;
   for (auto _ : state) {
     auto begin = std::chrono::steady_clock::now();
     engine.runFrame(dt);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     ++frames;
   }
-  g_counting = false;
+  bench::countAllocations = false;
   benchmark::DoNotOptimize(g_sink);
   state.counters["ns_per_callback"] = seconds * 1e9 / (static_cast<double>(frames) * kCallbacksPerFrame);
-  state.counters["allocations_per_frame"] = static_cast<double>(g_allocations) / static_cast<double>(frames);
+  state.counters["allocations_per_frame"] = static_cast<double>(bench::allocations) / static_cast<double>(frames);
   state.counters["callbacks_per_frame"] = kCallbacksPerFrame;
 }
 BENCHMARK(BM_SteadyFrame)->Unit(benchmark::kMicrosecond);

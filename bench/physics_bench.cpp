@@ -14,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/allocation_counter.h"
 #include "platform/core/engine.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/physics_world.h"
@@ -22,19 +23,8 @@
 
 // ------------------------------------------------------------------ allocation counting
 
-// The replacements pair malloc with free; GCC cannot see that across the two operators.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-static std::atomic<long> gAllocations{0};
-void* operator new(std::size_t n) {
-  ++gAllocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+// Counting stays on for the whole program.
+[[maybe_unused]] static const bool gCountAll = (bench::countAllocations = true);
 
 namespace {
 
@@ -214,14 +204,14 @@ void BM_WheelCarsOnHeightField(benchmark::State& state) {
       bullet->drive(i);
       bullet->world.stepSimulation(kStep, 1, kStep);
     }
-    long before = gAllocations.load();
+    long before = bench::allocations;
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < kSteps; ++i) {
       game->drive(100 + i);
       game->engine.runFrame(kStep);
     }
     auto t1 = std::chrono::steady_clock::now();
-    allocations += gAllocations.load() - before;
+    allocations += bench::allocations - before;
     measuredSteps += kSteps;
     frames += seconds(t0, t1);
     // The physics step alone, against Bullet's raycast vehicles on the same scene.
