@@ -3,10 +3,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#if __has_include("platform/data/instantiate.h")  // TEMP until the loader lands
 #include "platform/data/instantiate.h"
-#define HAVE_INSTANTIATE 1
-#endif
 #include "platform/data/registry.h"
 #include "platform/physics/wheel_collider.h"
 #include "platform/render/particle_emitter.h"
@@ -45,12 +42,7 @@ void WheelEffects::EmitTyreSmoke() {
 Routine WheelEffects::StartSkidTrail() {
   skidding_ = true;
   if (Transform* prefab = SkidTrailPrefab.get()) {
-#ifdef HAVE_INSTANTIATE
     Object& copy = instantiate(prefab->gameObject());
-#else
-    Object& copy = engine().createObject("trail");
-    (void)prefab;
-#endif
     // The template itself waits switched off in the car; its copies lay marks.
     copy.setActive(true);
     m_SkidTrail = copy.transform();
@@ -91,8 +83,12 @@ Routine SkidTrail::watchForDetach() {
   co_await nextFrame();
   while (true) {
     Transform* parent = transform().parent();
-    // Hanging straight under the top-level detached-trails object: the mark is finished.
-    if (parent && !parent->parent()) engine().destroy(gameObject(), m_PersistTime);
+    // Hanging straight under the top-level detached-trails object: the mark is finished. One
+    // request is enough: a later one for the same delay could never come first.
+    if (parent && !parent->parent()) {
+      engine().destroy(gameObject(), m_PersistTime);
+      co_return;
+    }
     co_await nextFrame();
   }
 }
