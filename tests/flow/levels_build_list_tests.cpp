@@ -1,0 +1,159 @@
+// The shipped scenes: every scene of the build list loads and runs its first frames with nothing
+// in the log above information, every scene name the scenes can load is in the build list, and
+// the two levels with a computer driver can be finished by it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/app/engine_setup.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/data/scene_file.h"
+#include "platform/data/store.h"
+#include "support/test_engine.h"
+#include "vehicles/arcade/ai_route.h"
+#include "vehicles/arcade/car_ai_control.h"
+
+namespace {
+
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+Json readJson(const fs::path& path) {
+  std::ifstream in(path);
+  return Json::parse(in);
+}
+
+std::vector<std::string> buildList() {
+  Json j = readJson(fs::path(SKIDLINE_ASSETS_DIR) / "build.json");
+  return j.at("scenes").get<std::vector<std::string>>();
+}
+
+// A headless engine on the shipped assets, with a private preference store.
+class ShippedScenes : public ::testing::Test {
+ public:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("skidline-levels-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    store = std::make_unique<platform::Store>((dir / "prefs.json").string());
+    platform::Store::setInstance(store.get());
+    t = std::make_unique<test::TestEngine>();
+    t->engine.setStore(store.get());
+    platform::RunOptions o;
+    o.assetsDir = SKIDLINE_ASSETS_DIR;
+    o.autopilot = autopilot;
+    platform::setupEngine(t->engine, o);
+    std::string error;
+    ASSERT_TRUE(platform::useAssetsFolder(t->engine, SKIDLINE_ASSETS_DIR, error)) << error;
+  }
+  void TearDown() override {
+    t.reset();
+    platform::setCurrentRunOptions(platform::RunOptions{});
+    platform::Store::setInstance(nullptr);
+    store.reset();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  // Log lines above information since the start of the test.
+  static std::vector<std::string> complaints() {
+    std::vector<std::string> out;
+    for (auto& e : platform::Log::entries())
+      if (e.channel != platform::LogChannel::Info) out.push_back(e.text);
+    return out;
+  }
+
+  bool autopilot = false;
+  fs::path dir;
+  std::unique_ptr<platform::Store> store;
+  std::unique_ptr<test::TestEngine> t;
+};
+
+TEST_F(ShippedScenes, EverySceneOfTheBuildListLoadsAndRunsCleanly) {
+  const auto names = buildList();
+  ASSERT_GE(names.size(), 2u);
+  EXPECT_EQ(names[0], "Button1");  // the main menu opens the game
+  EXPECT_EQ(names[1], "1");        // the goal cycle's level
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    platform::Log::clear();
+    ASSERT_TRUE(t->engine.scenes().loadNow(name)) << ::testing::PrintToString(complaints());
+    t->step(30);
+    EXPECT_EQ(t->engine.scenes().activeScene().name, name);
+    EXPECT_TRUE(complaints().empty()) << ::testing::PrintToString(complaints());
+  }
+}
+
+// Scene names written in the scene files: bound scene changes, level buttons and the NewLevel
+// and nextLevel fields. Each must be in the build list, or the load would be refused.
+void collectSceneNames(const Json& j, std::set<std::string>& out) {
+  if (j.is_object()) {
+    if (j.contains("method") && j.contains("arg") && j["arg"].is_string()) {
+      const std::string m = j["method"].get<std::string>();
+      if (m == "ChangeToScene" || m == "LevelSelect") out.insert(j["arg"].get<std::string>());
+    }
+    for (const char* field : {"NewLevel", "nextLevel"})
+      if (j.contains(field) && j[field].is_string()) out.insert(j[field].get<std::string>());
+    for (auto& [k, v] : j.items()) collectSceneNames(v, out);
+  } else if (j.is_array()) {
+    for (auto& v : j) collectSceneNames(v, out);
+  }
+}
+
+TEST(ShippedSceneNames, EveryNameAComponentCanLoadIsInTheBuildList) {
+  const auto names = buildList();
+  std::set<std::string> listed(names.begin(), names.end());
+  EXPECT_EQ(listed.size(), names.size()) << "a scene is listed twice";
+  std::set<std::string> wanted = {
+      // Fixed targets of the components the scenes use: results, menus and the pickup chain.
+      "Win", "WinTT", "Game Over", "Game Over B", "Game Over B1", "Game Over BTT", "levelMenuB", "levelMenuMo",
+      "LoadScreen", "Button1", "C2MOt", "C4MO", "17", "60", "1"};
+  for (const std::string& name : names) collectSceneNames(readJson(fs::path(SKIDLINE_ASSETS_DIR) / "scenes" /
+                                                                   (name + ".json")), wanted);
+  for (const std::string& w : wanted) EXPECT_TRUE(listed.count(w)) << "'" << w << "' is not in build.json";
+}
+
+TEST_F(ShippedScenes, EveryRivalOfTheOvalRaceCompletesItsLaps) {
+  ASSERT_TRUE(t->engine.scenes().loadNow("4"));
+  t->step(2);
+  auto routes = t->engine.findObjectsOfType<Vehicles::Car::AIRoute>();
+  std::vector<Vehicles::Car::AIRoute*> rivals;
+  for (auto* r : routes)
+    if (r->getComponent<Vehicles::Car::CarAIControl>()) rivals.push_back(r);
+  ASSERT_EQ(rivals.size(), 5u);
+  const int laps = 2;
+  for (int second = 0; second < 150; ++second) {
+    t->run(1.0);
+    bool all = true;
+    for (auto* r : rivals) all = all && r->laps() >= laps;
+    if (all) break;
+  }
+  for (auto* r : rivals) EXPECT_GE(r->laps(), laps) << r->gameObject().name();
+  EXPECT_EQ(t->engine.scenes().activeScene().name, "4");  // the rivals cannot end the player's race
+  EXPECT_TRUE(complaints().empty()) << ::testing::PrintToString(complaints());
+}
+
+class AutopilotScenes : public ShippedScenes {
+ public:
+  void SetUp() override {
+    autopilot = true;
+    ShippedScenes::SetUp();
+  }
+};
+
+TEST_F(AutopilotScenes, TheTimeTrialIsWonWithinItsTime) {
+  ASSERT_TRUE(t->engine.scenes().loadNow("60"));
+  double elapsed = 0;
+  while (elapsed < 100 && t->engine.scenes().activeScene().name == "60") {
+    t->run(0.5);
+    elapsed += 0.5;
+  }
+  EXPECT_EQ(t->engine.scenes().activeScene().name, "WinTT") << "after " << elapsed << " s";
+  EXPECT_LT(elapsed, 100);
+}
+
+}  // namespace
