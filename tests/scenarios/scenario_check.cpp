@@ -4,6 +4,9 @@
 // "assets"), "frames" | "seconds", "dt", "fixedDt", "autopilot", "input": [events] (as an input
 // script), "status": expected exit status (0), "expect": {"/JSON/pointer": value}}. An expected
 // value is compared exactly, or {"$near": [value, tolerance]}, {"$contains": "text"}, {"$size": n}.
+// A scenario may instead hold "runs": a list of such runs, started one after another as separate
+// processes that share one preference file (fresh before the first); fields given beside "runs"
+// serve every run that does not set them.
 //
 //   scenario_check SKIDLINE SCENARIO.json WORKDIR
 #include <spawn.h>
@@ -54,23 +57,11 @@ bool matches(const Json& expected, const Json& actual, std::string& why) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 4) return fail("usage: scenario_check SKIDLINE SCENARIO.json WORKDIR");
-  fs::path exe = argv[1], file = argv[2], work = argv[3];
-  Json s;
-  try {
-    std::ifstream in(file);
-    s = Json::parse(in);
-  } catch (const std::exception& e) {
-    return fail(file.string() + ": " + e.what());
-  }
-  fs::path dir = file.parent_path();
-  fs::create_directories(work);
-  std::string stem = file.stem().string();
-  fs::path dump = work / (stem + ".dump.json"), input = work / (stem + ".input.json"), prefs = work / (stem + ".prefs.json");
-  fs::remove(prefs);
+// Runs one skidline process for `s` and checks its dump; `name` labels its files and messages.
+int runOne(const fs::path& exe, const fs::path& dir, const Json& s, const fs::path& work, const std::string& name,
+           const fs::path& prefs) {
+  fs::path dump = work / (name + ".dump.json"), input = work / (name + ".input.json");
+  fs::remove(dump);
   std::vector<std::string> args{exe.string(), "--headless", "--assets", (dir / s.value("assets", "assets")).string(),
                                 "--dump", dump.string(), "--prefs", prefs.string()};
   if (s.contains("scene")) {
@@ -97,14 +88,14 @@ int main(int argc, char** argv) {
   waitpid(pid, &status, 0);
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
   int want = s.value("status", 0);
-  if (code != want) return fail(stem + ": exit status " + std::to_string(code) + ", expected " + std::to_string(want));
+  if (code != want) return fail(name + ": exit status " + std::to_string(code) + ", expected " + std::to_string(want));
 
   Json d;
   try {
     std::ifstream in(dump);
     d = Json::parse(in);
   } catch (const std::exception& e) {
-    return fail(stem + ": no dump (" + e.what() + ")");
+    return fail(name + ": no dump (" + e.what() + ")");
   }
   int failures = 0;
   const Json expectations = s.value("expect", Json::object());
@@ -113,18 +104,50 @@ int main(int argc, char** argv) {
     try {
       actual = d.at(Json::json_pointer(pointer));
     } catch (const std::exception&) {
-      std::fprintf(stderr, "%s: %s: missing from the dump\n", stem.c_str(), pointer.c_str());
+      std::fprintf(stderr, "%s: %s: missing from the dump\n", name.c_str(), pointer.c_str());
       ++failures;
       continue;
     }
     std::string why;
     if (!matches(expected, actual, why)) {
-      std::fprintf(stderr, "%s: %s: %s\n  expected %s\n  found    %s\n", stem.c_str(), pointer.c_str(), why.c_str(),
+      std::fprintf(stderr, "%s: %s: %s\n  expected %s\n  found    %s\n", name.c_str(), pointer.c_str(), why.c_str(),
                    expected.dump().c_str(), actual.dump().c_str());
       ++failures;
     }
   }
-  if (failures) return fail(stem + ": " + std::to_string(failures) + " expectation(s) failed; dump in " + dump.string());
-  std::printf("%s: %zu expectations hold\n", stem.c_str(), expectations.size());
+  if (failures) return fail(name + ": " + std::to_string(failures) + " expectation(s) failed; dump in " + dump.string());
+  std::printf("%s: %zu expectations hold\n", name.c_str(), expectations.size());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) return fail("usage: scenario_check SKIDLINE SCENARIO.json WORKDIR");
+  fs::path exe = argv[1], file = argv[2], work = argv[3];
+  Json s;
+  try {
+    std::ifstream in(file);
+    s = Json::parse(in);
+  } catch (const std::exception& e) {
+    return fail(file.string() + ": " + e.what());
+  }
+  fs::create_directories(work);
+  std::string stem = file.stem().string();
+  fs::path prefs = work / (stem + ".prefs.json");
+  fs::remove(prefs);
+  if (!s.contains("runs")) return runOne(exe, file.parent_path(), s, work, stem, prefs);
+
+  if (!s["runs"].is_array() || s["runs"].empty()) return fail(stem + ": \"runs\" must be a list of runs");
+  Json shared = s;
+  shared.erase("runs");
+  for (size_t i = 0; i < s["runs"].size(); ++i) {
+    Json run = s["runs"][i];
+    if (!run.is_object()) return fail(stem + ": run " + std::to_string(i + 1) + " is not an object");
+    for (auto& [key, value] : shared.items())
+      if (!run.contains(key)) run[key] = value;
+    // Later runs depend on the earlier ones' preferences: stop at the first failure.
+    if (int r = runOne(exe, file.parent_path(), run, work, stem + "." + std::to_string(i + 1), prefs)) return r;
+  }
   return 0;
 }
