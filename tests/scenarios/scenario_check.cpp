@@ -35,7 +35,9 @@ int fail(const std::string& message) {
 
 bool matches(const Json& expected, const Json& actual, std::string& why) {
   if (expected.is_object() && expected.size() == 1) {
-    const auto& [op, arg] = *expected.items().begin();
+    // Key and value copied out: a binding into items()'s temporary iterator would dangle.
+    const std::string op = expected.begin().key();
+    const Json& arg = expected.begin().value();
     if (op == "$near") {
       if (!actual.is_number() || !arg.is_array() || arg.size() != 2) { why = "not a number"; return false; }
       double d = std::abs(actual.get<double>() - arg[0].get<double>());
