@@ -249,6 +249,10 @@ def oval_track(s, pts, width=16):
         s.add(f"wp{i:02d}", [], parent="course", position=[x, 0.5, z])
 
 
+RIVAL_COLOURS = [[0.15, 0.45, 0.95, 1], [0.98, 0.8, 0.15, 1], [0.2, 0.75, 0.35, 1], [0.95, 0.95, 0.95, 1],
+                 [0.6, 0.25, 0.8, 1]]
+
+
 def oval_race():
     s = Level("4", "Oval Race", "Win the one-lap race")
     sun(s, rotation=(50, 20, 0))
@@ -262,7 +266,8 @@ def oval_race():
     grid = [(42, -62), (48, -62), (42, -70), (48, -70), (42, -78)]
     for i, (x, z) in enumerate(grid):
         s.prefab(f"ai{i + 1}", "prefabs/ai_car.json", name=f"Rival{i + 1}", position=[x, 0.3, z], rotation=[0, 0, 0],
-                 overrides={"car": {"Vehicles.Car.AIRoute": {"circuit": ref("course")}}})
+                 overrides={"car": {"Vehicles.Car.AIRoute": {"circuit": ref("course")}},
+                            "car/bodyMesh": {"MeshRenderer": {"color": RIVAL_COLOURS[i]}}})
     # The finish line rises out of the ground once the player passes the far bend, so a lap
     # has to be driven before it counts.
     s.add("finishLine", [{"type": "BoxCollider", "size": [16, 4, 2], "center": [0, 2, 0], "isTrigger": True},
@@ -276,7 +281,7 @@ def oval_race():
     gate(s, "halfway", (-45, 0, 0), 0, 16, [0.3, 0.7, 1, 1],
          components=[{"type": "Anim", "myAnimation": ref("finishLine")}])
     gate(s, "startArch", (45, 0, -52), 0, 16)
-    player_car(s, "CarUserControl11", (48, 0.3, -56), 0)
+    player_car(s, "CarUserControl11", (45, 0.3, -88), 0)
     finish(s, count=False)
 
 
