@@ -99,10 +99,14 @@ def settings():
     s.add("keys", [{"type": "CSBTTVTVTV", "NewLevel": "Button1"}])
     s.add("qualityButtons", [{"type": "Quality"}, {"type": "GoogleMobileAdsDemoScript"}])
     canvas(s)
-    title_bar(s, "SETTINGS", "Quality, links and more")
-    x, y = 700, 190
-    image(s, "panel", [x - 30, y - 20, 540, 470], PANEL)
-    image(s, "panelAccent", [x - 30, y - 20, 6, 470], ACCENT)
+    # The quality row (immediate-mode buttons) runs along the top edge, so the title sits lower.
+    image(s, "titleBand", [0, 70, 620, 96], PANEL)
+    image(s, "titleAccent", [0, 166, 620, 4], ACCENT)
+    text(s, "title", [40, 74, 560, 60], "SETTINGS", 50, INK, "middleLeft")
+    text(s, "subtitle", [40, 128, 560, 30], "Quality (also on the top row), links", 20, INK_SOFT, "middleLeft")
+    x, y = 700, 200
+    image(s, "panel", [x - 30, y - 20, 540, 450], PANEL)
+    image(s, "panelAccent", [x - 30, y - 20, 6, 450], ACCENT)
     text(s, "qualityLabel", [x, y, 480, 36], "Graphics quality", 26, INK, "middleLeft")
     s.add("quality", [{"type": "Dropdown", "rect": [x, y + 44, 480, 52],
                        "options": ["Very Low", "Low", "Medium", "High", "Very High", "Ultra"],
@@ -118,7 +122,8 @@ def settings():
                extra=[{"type": "LinkButton", "linkId": link}])
     button(s, "back", [x, y + 320, 480, 56], "Back", click_bindings([call("back", "ChangeScene", "ChangeToScene",
                                                                            "Button1")]), extra=[{"type": "ChangeScene"}])
-    footer_hint(s, "Arrows / stick: choose    Enter / A: select    Esc: back")
+    image(s, "hintBand", [0, 676, 1040, 44], [0.02, 0.03, 0.07, 0.7])
+    text(s, "hint", [0, 676, 1040, 44], "Arrows / stick: choose    Enter / A: select    Esc: back", 18, INK_SOFT)
     event_system(s, "quality")
     s.write()
 
