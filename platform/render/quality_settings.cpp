@@ -24,7 +24,10 @@ bool readLevel(const nlohmann::json& j, QualityLevel& out, std::string& error) {
     error = "expected an object";
     return false;
   }
-  for (auto& [key, v] : j.items()) {
+  for (auto& item : j.items()) {
+    // Named references, not a structured binding: clang 14 (the fuzzing build) cannot capture one.
+    const std::string& key = item.key();
+    const nlohmann::json& v = item.value();
     auto number = [&](auto& field) {
       if (!v.is_number()) {
         error = key + ": expected a number";
