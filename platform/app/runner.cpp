@@ -172,14 +172,16 @@ int Session::run() {
   RunOptions run = options_.run;
   run.headless = true;
   run.render = !options_.screenshot.empty();
+  long frames = options_.frames;
+  if (options_.seconds >= 0) frames = static_cast<long>(std::ceil(options_.seconds / options_.dt - 1e-9));
+  // The screenshot is of the last frame: drawing the final few keeps effects that accumulate
+  // over frames (motion blur) right without drawing the whole run in software.
+  run.renderFromFrame = std::max(0L, frames - 8);
   setupEngine(engine, run);
   if (!useAssetsFolder(engine, run.assetsDir, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  long frames = options_.frames;
-  if (options_.seconds >= 0) frames = static_cast<long>(std::ceil(options_.seconds / options_.dt - 1e-9));
-
   std::string start;
   if (!firstScene(engine, options_, start, error)) {
     Log::error(error);

@@ -36,7 +36,8 @@ void addRenderer(Engine& engine, const RunOptions& options) {
     }
   }
   if (options.render) {
-    engine.addSystem(RenderSystem::offscreen(engine, options.width, options.height));
+    engine.addSystem(RenderSystem::offscreen(engine, options.width, options.height))
+        .setFirstDrawnFrame(options.renderFromFrame);
     return;
   }
   engine.addSystem(std::make_unique<RenderSystem>(engine, options.width, options.height));

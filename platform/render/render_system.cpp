@@ -55,7 +55,7 @@ void RenderSystem::render() {
   int w, h;
   screenSize(w, h);
   Screen::setSize(w, h, gl_ && gl_->context().windowed() ? gl_->context().dpiScale() : 1.0f);
-  if (gl_) {
+  if (drawing()) {
     gl_->renderCameras(engine_, w, h);
     stats_ = gl_->stats();
     return;
@@ -71,7 +71,7 @@ void RenderSystem::render() {
 
 void RenderSystem::present() {
   auto& lists = submittedDrawLists();
-  if (gl_) {
+  if (drawing()) {
     if (gl_->context().windowed()) gl_->context().setVsync(engine_.time().vSyncCount > 0 ? 1 : 0);
     gl_->present(lists);
     stats_.overlayDrawCalls = gl_->stats().overlayDrawCalls;

@@ -23,6 +23,8 @@ class RenderSystem : public EngineSystem {
   ~RenderSystem() override;
 
   bool hasGpu() const { return gl_ != nullptr; }
+  // Frames before this one are not drawn (a headless run that only wants its last picture).
+  void setFirstDrawnFrame(long frame) { firstDrawnFrame_ = frame; }
   const FrameStats& lastFrame() const { return stats_; }
   // PNG of the last presented frame; false (and an error in the log) when there is none.
   bool captureScreenshot(const std::string& path);
@@ -37,6 +39,8 @@ class RenderSystem : public EngineSystem {
   std::unique_ptr<GlRenderer> gl_;
   int width_, height_;
   bool presented_ = false;
+  long firstDrawnFrame_ = 0;
+  bool drawing() const { return gl_ && engine_.frameCount() >= firstDrawnFrame_; }
   FrameStats stats_;
 };
 
