@@ -71,10 +71,12 @@ def barrier(s, id, pos, length, yaw=0, colour=(0.9, 0.9, 0.92, 1)):
         material={"_TextureScale": max(1, length / 4)})
 
 
-def gate(s, id, pos, yaw=0, width=10, colour=ACCENT, tag=None, components=(), glow=True):
-    """An arch over the road with a trigger volume between its posts."""
+def gate(s, id, pos, yaw=0, width=10, colour=ACCENT, tag=None, components=(), glow=True, low=False):
+    """An arch over the road with a trigger volume between its posts. A low trigger reaches only
+    the car's body, not its cabin, so a counter on the car counts the gate once."""
     mat = {"_Emission": [c * 0.8 for c in colour[:3]]} if glow else None
-    s.add(id, [{"type": "BoxCollider", "size": [width, 4, 1.5], "center": [0, 2, 0], "isTrigger": True}]
+    volume = {"size": [width, 0.6, 1.5], "center": [0, 0.3, 0]} if low else {"size": [width, 4, 1.5], "center": [0, 2, 0]}
+    s.add(id, [dict({"type": "BoxCollider", "isTrigger": True}, **volume)]
           + list(components), tag=tag, position=list(pos), rotation=[0, yaw, 0])
     for side, x in (("L", -width / 2), ("R", width / 2)):
         box(s, f"{id}Post{side}", [x, 2.2, 0], [0.5, 4.4, 0.5], [0.15, 0.15, 0.18, 1], collide=False, parent=id)

@@ -25,7 +25,8 @@ def prefabs():
     p.write("prefabs")
 
     p = Scene("barrel")  # tagged "Hit": damage bars lose health when the car drives into one
-    p.add("barrel", [{"type": "CapsuleCollider", "radius": 0.7, "height": 2, "isTrigger": True},
+    # The trigger stays below the car's cabin, so one barrel is one hit.
+    p.add("barrel", [{"type": "BoxCollider", "size": [1.4, 0.7, 1.4], "center": [0, 0.35, 0], "isTrigger": True},
                      {"type": "AudioSource", "clip": "crash", "volume": 0.8},
                      {"type": "TireTriggerSoundDestroy1"}], tag="Hit")
     box(p, "drum", [0, 0.9, 0], [1.2, 0.9, 1.2], [0.85, 0.15, 0.1, 1], "metal", shape="cylinder", collide=False,
@@ -345,7 +346,7 @@ def target_range():
         row, k = divmod(i, 6)
         x = (-50 + k * 20) * (1 if row % 2 == 0 else -1)
         z = 15 + row * 26
-        gate(s, f"target{i}", (x, 0, z), 90 if row % 2 else 0, 7, [0.2, 0.9, 1, 1], tag="End")
+        gate(s, f"target{i}", (x, 0, z), 90 if row % 2 else 0, 7, [0.2, 0.9, 1, 1], tag="End", low=True)
     for i in range(10):
         s.prefab(f"barrel{i}", "prefabs/barrel.json", position=[-60 + i * 13, 0, 28 + (i % 3) * 52])
     for i in range(6):
