@@ -29,6 +29,12 @@ namespace {
 
 Json vec(Vec3 v) { return Json::array({dumpNumber(v.x), dumpNumber(v.y), dumpNumber(v.z)}); }
 
+// Euler angles in 0..360 as dumped: a hair below 360 rounds to 360, which reads as 0.
+Json angles(Vec3 e) {
+  auto a = [](float d) { return std::round(static_cast<double>(d) * 1e4) >= 360.0 * 1e4 ? 0.0f : d; };
+  return vec({a(e.x), a(e.y), a(e.z)});
+}
+
 void addObject(Object& o, Json& out) {
   Json types = Json::array();
   const Registry& reg = Registry::instance();
@@ -40,7 +46,7 @@ void addObject(Object& o, Json& out) {
                  {"activeInHierarchy", o.activeInHierarchy()},
                  {"tag", o.tag()},
                  {"position", vec(t.position())},
-                 {"rotation", vec(t.eulerAngles())},
+                 {"rotation", angles(t.eulerAngles())},
                  {"components", std::move(types)}});
   for (size_t i = 0; i < t.childCount(); ++i) addObject(t.child(i).gameObject(), out);
 }
