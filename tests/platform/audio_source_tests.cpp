@@ -209,10 +209,11 @@ TEST_F(AudioSourceTest, DestroyedSourcesLeaveTheSystem) {
 }
 
 TEST(AudioSystemDevice, PlaysStopsAndOneShotsReachTheDevice) {
-  test::TestEngine t{0.02};
+  // The device's records outlive the engine: it closes its voices into them as it shuts down.
   std::vector<RecordingBackend::Call> calls;
   std::vector<VoiceSettings> settings;
   Vec3 listener{-1, -1, -1};
+  test::TestEngine t{0.02};
   t.engine.addSystem(std::make_unique<AudioSystem>(t.engine, std::make_unique<RecordingBackend>(&calls, &settings, &listener)));
   Object& cam = t.engine.createObject("Camera");
   cam.setTag("MainCamera");
@@ -240,10 +241,11 @@ TEST(AudioSystemDevice, PlaysStopsAndOneShotsReachTheDevice) {
 }
 
 TEST(AudioSystemDevice, VoiceSettingsFollowTheSource) {
-  test::TestEngine t{0.1};
+  // The device's records outlive the engine: it closes its voices into them as it shuts down.
   std::vector<RecordingBackend::Call> calls;
   std::vector<VoiceSettings> settings;
   Vec3 listener;
+  test::TestEngine t{0.1};
   t.engine.addSystem(std::make_unique<AudioSystem>(t.engine, std::make_unique<RecordingBackend>(&calls, &settings, &listener)));
   Object& ears = t.engine.createObject("Ears");
   ears.addComponent<AudioListener>();
