@@ -44,7 +44,9 @@ bool keyEvent(Engine& engine, const Json& event, std::string& error) {
   const Json& name = event["key"];
   std::optional<KeyCode> key = name.is_string() ? keyFromName(name.get<std::string>()) : std::nullopt;
   if (!key) {
-    error = "field 'key': " + (name.is_string() ? "'" + name.get<std::string>() + "' is not a key name" : std::string("must be a key name"));
+    error = "field 'key': ";
+    if (name.is_string()) error.append("'").append(name.get<std::string>()).append("' is not a key name");
+    else error += "must be a key name";
     return false;
   }
   bool down;

@@ -10,6 +10,16 @@ namespace {
 
 using NameTable = std::array<std::string, kKeyCodeCount>;
 
+// Keys in a row named with a number: "f1".."f12", "mouse 0"... Each name is built fresh and
+// appended to (GCC 12 misreads the inlined insert of prefix + number as overlapping at -O3).
+void nameNumberedRun(NameTable& names, KeyCode first, int count, const char* prefix, int firstNumber) {
+  for (int i = 0; i < count; ++i) {
+    std::string name(prefix);
+    name += std::to_string(firstNumber + i);
+    names[static_cast<int>(first) + i] = std::move(name);
+  }
+}
+
 NameTable buildNames() {
   NameTable names;
   names[0] = "none";
@@ -29,10 +39,9 @@ NameTable buildNames() {
       {KeyCode::RightControl, "right ctrl"}, {KeyCode::Menu, "menu"},
   };
   for (auto& [key, name] : named) names[static_cast<int>(key)] = name;
-  for (int i = 0; i < 12; ++i) names[static_cast<int>(KeyCode::F1) + i] = "f" + std::to_string(i + 1);
-  for (int i = 0; i < kGamepadButtonCount; ++i)
-    names[static_cast<int>(KeyCode::JoystickButton0) + i] = "joystick button " + std::to_string(i);
-  for (int i = 0; i < kMouseButtonCount; ++i) names[static_cast<int>(KeyCode::Mouse0) + i] = "mouse " + std::to_string(i);
+  nameNumberedRun(names, KeyCode::F1, 12, "f", 1);
+  nameNumberedRun(names, KeyCode::JoystickButton0, kGamepadButtonCount, "joystick button ", 0);
+  nameNumberedRun(names, KeyCode::Mouse0, kMouseButtonCount, "mouse ", 0);
   return names;
 }
 

@@ -17,6 +17,9 @@ const char* nonFiniteText(double v) {
   return nullptr;
 }
 
+// Text is built by appending onto one string: GCC 12 at -O3 misreads the inlined insert of
+// "literal" + temporary as an overlapping copy (-Wrestrict).
+
 // Lays out the shortest round-trip digits that to_chars gives in scientific form ("d.ddde±x").
 std::string layOut(const char* first, const char* last) {
   std::string sci(first, last);
@@ -30,19 +33,29 @@ std::string layOut(const char* first, const char* last) {
   std::string out = negative ? "-" : "";
   if (exponent >= -5 && exponent < 15) {
     if (exponent < 0) {
-      out += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+      out += "0.";
+      out.append(static_cast<size_t>(-exponent - 1), '0');
+      out += digits;
     } else if (static_cast<size_t>(exponent) + 1 >= digits.size()) {
-      out += digits + std::string(static_cast<size_t>(exponent) + 1 - digits.size(), '0');
+      out += digits;
+      out.append(static_cast<size_t>(exponent) + 1 - digits.size(), '0');
     } else {
-      out += digits.substr(0, exponent + 1) + "." + digits.substr(exponent + 1);
+      out.append(digits, 0, static_cast<size_t>(exponent) + 1);
+      out += '.';
+      out.append(digits, static_cast<size_t>(exponent) + 1);
     }
     return out;
   }
-  out += digits.substr(0, 1);
-  if (digits.size() > 1) out += "." + digits.substr(1);
+  out.append(digits, 0, 1);
+  if (digits.size() > 1) {
+    out += '.';
+    out.append(digits, 1);
+  }
+  out += exponent < 0 ? "E-" : "E+";
   std::string exp = std::to_string(std::abs(exponent));
-  if (exp.size() < 2) exp = "0" + exp;
-  return out + "E" + (exponent < 0 ? "-" : "+") + exp;
+  if (exp.size() < 2) out += '0';
+  out += exp;
+  return out;
 }
 
 template <typename T>
@@ -93,10 +106,14 @@ std::string formatFixed(float v, int decimals) {
       ++digits[i - 1];
     }
   }
-  std::string out = digits.substr(0, point);
-  if (decimals > 0) out += "." + digits.substr(point);
   bool zero = digits.find_first_not_of('0') == std::string::npos;
-  return (std::signbit(v) && !zero ? "-" : "") + out;
+  std::string out = std::signbit(v) && !zero ? "-" : "";
+  out.append(digits, 0, point);
+  if (decimals > 0) {
+    out += '.';
+    out.append(digits, point);
+  }
+  return out;
 }
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 namespace flowtest {
 namespace {
 
+const std::string kNextLevel = "3";  // the scene the result screen's next-level button loads
+
 class LevelProgress : public FlowTest {
  protected:
   void SetUp() override {
@@ -15,9 +17,9 @@ class LevelProgress : public FlowTest {
                platform::Object& o = e.createObject("result", s);
                auto& settings = o.addComponent<ButtonSettings>();
                settings.releasedLevel = resultReleases;
-               settings.nextLevel = "3";
+               settings.nextLevel = kNextLevel;
              }});
-    addScene("3");
+    addScene(kNextLevel);
   }
   // Five level buttons with lock images; with `withSettings` the scene also holds a ButtonSettings.
   void buildLevelSelect(platform::Engine& e, platform::SceneId s) {

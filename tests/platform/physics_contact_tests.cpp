@@ -129,13 +129,18 @@ TEST(PhysicsContacts, DestroyingDuringCallbacksIsSafe) {
   struct Destroyer : Component {
     void onTriggerEnter(Collider& other) override { engine().destroy(other.gameObject()); gameObject().setActive(false); }
   };
+  auto numbered = [](char prefix, int i) {
+    std::string name(1, prefix);
+    name += std::to_string(i);
+    return name;
+  };
   PhysicsScene s;
   for (int i = 0; i < 5; ++i) {
-    BoxCollider& t = s.staticBox("T" + std::to_string(i), {static_cast<float>(i) * 0.3f, 1, 0}, {1, 1, 1});
+    BoxCollider& t = s.staticBox(numbered('T', i), {static_cast<float>(i) * 0.3f, 1, 0}, {1, 1, 1});
     t.setIsTrigger(true);
     t.gameObject().addComponent<Destroyer>();
   }
-  for (int i = 0; i < 3; ++i) s.dynamicSphere("B" + std::to_string(i), {static_cast<float>(i) * 0.3f, 1, 0}, 0.5f).setUseGravity(false);
+  for (int i = 0; i < 3; ++i) s.dynamicSphere(numbered('B', i), {static_cast<float>(i) * 0.3f, 1, 0}, 0.5f).setUseGravity(false);
   s.step(5);
   EXPECT_EQ(s.engine.find("B0"), nullptr);
 }

@@ -65,8 +65,14 @@ class SceneTest : public ::testing::Test {
   std::vector<std::string> requestedLoads(const std::string& way = "direct") const {
     std::vector<std::string> out;
     for (auto& r : engine->scenes().requests())
-      if (r.way == way && !r.refused) out.push_back(r.scene.empty() ? "#" + std::to_string(r.index) : r.scene);
+      if (r.way == way && !r.refused) out.push_back(r.scene.empty() ? byIndex(r.index) : r.scene);
     return out;
+  }
+  // "#3" for build index 3 (appended, not "#" + number: GCC 12 misreads that at -O3).
+  static std::string byIndex(int index) {
+    std::string name(1, '#');
+    name += std::to_string(index);
+    return name;
   }
   // Scenes that were loaded, in order (the start scene first).
   std::vector<std::string> loadedScenes() const {
