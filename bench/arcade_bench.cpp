@@ -9,7 +9,7 @@
 #include <memory>
 #include <sstream>
 
-#include "bench/allocation_counter.h"
+#include "bench/support/measurement.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/data/scene_file.h"
@@ -48,14 +48,13 @@ void BM_EightAICarsRace(benchmark::State& state) {
   for (int i = 0; i < 1500; ++i) engine.runFrame(kStep);
 
   long steps = 0;
-  bench::allocations = 0;
-  bench::countAllocations = true;
+  const long allocationsBefore = bench::allocationCount();
   for (auto _ : state) {
     engine.runFrame(kStep);
     ++steps;
   }
-  bench::countAllocations = false;
-  double allocationsPerStep = steps ? static_cast<double>(bench::allocations) / steps : 0;
+  const long allocations = bench::allocationCount() - allocationsBefore;
+  double allocationsPerStep = steps ? static_cast<double>(allocations) / steps : 0;
   // Simulated seconds per wall-clock second.
   state.counters["xRealTime"] = benchmark::Counter(steps * kStep, benchmark::Counter::kIsRate);
   state.counters["allocsPerStep"] = allocationsPerStep;

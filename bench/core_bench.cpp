@@ -4,13 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <new>
 
-#include "bench/allocation_counter.h"
+#include "bench/support/measurement.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-
 
 namespace {
 
@@ -45,18 +42,17 @@ void BM_SteadyFrame(benchmark::State& state) {
 
   long frames = 0;
   double seconds = 0;
-  bench::allocations = 0;
-  bench::countAllocations = true;
+  const long allocationsBefore = bench::allocationCount();
   for (auto _ : state) {
     auto begin = std::chrono::steady_clock::now();
     engine.runFrame(dt);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    seconds += bench::seconds(begin, std::chrono::steady_clock::now());
     ++frames;
   }
-  bench::countAllocations = false;
+  const long allocations = bench::allocationCount() - allocationsBefore;
   benchmark::DoNotOptimize(g_sink);
   state.counters["ns_per_callback"] = seconds * 1e9 / (static_cast<double>(frames) * kCallbacksPerFrame);
-  state.counters["allocations_per_frame"] = static_cast<double>(bench::allocations) / static_cast<double>(frames);
+  state.counters["allocations_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
   state.counters["callbacks_per_frame"] = kCallbacksPerFrame;
 }
 BENCHMARK(BM_SteadyFrame)->Unit(benchmark::kMicrosecond);

@@ -6,25 +6,17 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
-#include "bench/allocation_counter.h"
+#include "bench/support/measurement.h"
 #include "platform/core/engine.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/wheel_collider.h"
-
-// ------------------------------------------------------------------ allocation counting
-
-// Counting stays on for the whole program.
-[[maybe_unused]] static const bool gCountAll = (bench::countAllocations = true);
 
 namespace {
 
@@ -50,10 +42,6 @@ float terrainSize() { return (kGrid - 1) * kCell; }
 
 Vec3 carStart(int i) { return {-60.0f + 6.0f * i, 2.0f, -80}; }
 Vec3 boxSpot(int i) { return {-100.0f + 10.0f * (i % 20), 1.5f, 20.0f + 7.0f * (i / 20)}; }
-
-double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
 
 // ------------------------------------------------------------------ the game's wheel colliders
 
@@ -204,16 +192,16 @@ void BM_WheelCarsOnHeightField(benchmark::State& state) {
       bullet->drive(i);
       bullet->world.stepSimulation(kStep, 1, kStep);
     }
-    long before = bench::allocations;
+    long before = bench::allocationCount();
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < kSteps; ++i) {
       game->drive(100 + i);
       game->engine.runFrame(kStep);
     }
     auto t1 = std::chrono::steady_clock::now();
-    allocations += bench::allocations - before;
+    allocations += bench::allocationCount() - before;
     measuredSteps += kSteps;
-    frames += seconds(t0, t1);
+    frames += bench::seconds(t0, t1);
     // The physics step alone, against Bullet's raycast vehicles on the same scene.
     auto t2 = std::chrono::steady_clock::now();
     for (int i = 0; i < kSteps; ++i) {
@@ -227,8 +215,8 @@ void BM_WheelCarsOnHeightField(benchmark::State& state) {
       bullet->world.stepSimulation(kStep, 1, kStep);
     }
     auto t4 = std::chrono::steady_clock::now();
-    ours += seconds(t2, t3);
-    theirs += seconds(t3, t4);
+    ours += bench::seconds(t2, t3);
+    theirs += bench::seconds(t3, t4);
     state.PauseTiming();
     game.reset();
     bullet.reset();

@@ -3,10 +3,7 @@
 // frame with the renderer's calls, without waiting for the GPU to finish drawing).
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
-#include <chrono>
-
+#include "bench/support/measurement.h"
 #include "platform/app/engine_setup.h"
 #include "platform/render/quality_settings.h"
 #include "platform/render/render_system.h"
@@ -31,13 +28,27 @@ struct Scene {
   }
 };
 
-double threadCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
+// Whether the scene has a GPU to draw with; the benchmark is skipped without one.
+bool hasGpu(benchmark::State& state, const Scene& s) {
+  if (s.renderer && s.renderer->hasGpu()) return true;
+  state.SkipWithError("no GL context");
+  return false;
 }
 
-void report(benchmark::State& state, Scene& s, double cpuSeconds, long frames) {
+// Engine frames with the main thread's CPU time they took.
+struct CpuFrames {
+  double cpuSeconds = 0;
+  long frames = 0;
+  void step(Scene& s) {
+    double start = bench::threadCpuSeconds();
+    s.t.step();
+    cpuSeconds += bench::threadCpuSeconds() - start;
+    ++frames;
+  }
+  double cpuMsPerFrame() const { return frames > 0 ? cpuSeconds * 1000.0 / frames : 0; }
+};
+
+void report(benchmark::State& state, Scene& s, const CpuFrames& cpu) {
   const FrameStats& f = s.renderer->lastFrame();
   state.counters["sceneDrawCalls"] = f.sceneDrawCalls;
   state.counters["overlayDrawCalls"] = f.overlayDrawCalls;
@@ -45,28 +56,21 @@ void report(benchmark::State& state, Scene& s, double cpuSeconds, long frames) {
   state.counters["lights"] = f.lights;
   state.counters["renderWidth"] = f.renderWidth;
   state.counters["rendererPrepareMs"] = f.prepareMs;
-  if (frames > 0) state.counters["mainThreadCpuMs"] = cpuSeconds * 1000.0 / frames;
+  if (cpu.frames > 0) state.counters["mainThreadCpuMs"] = cpu.cpuMsPerFrame();
 }
 
 // Whole frames, GPU work included: 1 / time per iteration is the frame rate. mainThreadCpuMs is the
 // engine thread's CPU time per frame; rendererPrepareMs is the renderer's own share of it.
 void BM_FrameWithGpu(benchmark::State& state) {
   Scene s(static_cast<int>(state.range(0)));
-  if (!s.renderer || !s.renderer->hasGpu()) {
-    state.SkipWithError("no GL context");
-    return;
-  }
-  double cpu = 0;
-  long frames = 0;
+  if (!hasGpu(state, s)) return;
+  CpuFrames cpu;
   for (auto _ : state) {
-    double start = threadCpuSeconds();
-    s.t.step();
-    cpu += threadCpuSeconds() - start;
-    ++frames;
+    cpu.step(s);
     glFinish();
   }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-  report(state, s, cpu, frames);
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(cpu.frames), benchmark::Counter::kIsRate);
+  report(state, s, cpu);
 }
 
 // The frame up to the point where the GPU work is queued: the GPU finishes the previous frame
@@ -74,36 +78,23 @@ void BM_FrameWithGpu(benchmark::State& state) {
 // thread, so this includes some of the software GPU's work.)
 void BM_FrameCpuSide(benchmark::State& state) {
   Scene s(static_cast<int>(state.range(0)));
-  if (!s.renderer || !s.renderer->hasGpu()) {
-    state.SkipWithError("no GL context");
-    return;
-  }
-  double cpu = 0;
-  long frames = 0;
+  if (!hasGpu(state, s)) return;
+  CpuFrames cpu;
   for (auto _ : state) {
-    double start = threadCpuSeconds();
-    s.t.step();
-    cpu += threadCpuSeconds() - start;
-    ++frames;
+    cpu.step(s);
     state.PauseTiming();
     glFinish();
     state.ResumeTiming();
   }
-  report(state, s, cpu, frames);
+  report(state, s, cpu);
 }
 
 // The same frames on the null renderer: the engine's own CPU time, for comparison.
 void BM_FrameNullRenderer(benchmark::State& state) {
   Scene s(3, false);
-  double cpu = 0;
-  long frames = 0;
-  for (auto _ : state) {
-    double start = threadCpuSeconds();
-    s.t.step();
-    cpu += threadCpuSeconds() - start;
-    ++frames;
-  }
-  state.counters["mainThreadCpuMs"] = cpu * 1000.0 / frames;
+  CpuFrames cpu;
+  for (auto _ : state) cpu.step(s);
+  state.counters["mainThreadCpuMs"] = cpu.cpuMsPerFrame();
 }
 
 }  // namespace
