@@ -21,25 +21,26 @@ AxisSetting keys(std::string name, std::vector<KeyCode> positive, std::vector<Ke
   return a;
 }
 
-AxisSetting gamepad(std::string name, int axis) {
+// Analog sources have no smoothing (no gravity): the value follows the device, scaled.
+AxisSetting analog(std::string name, AxisKind kind, float sensitivity, float dead) {
   AxisSetting a;
   a.name = std::move(name);
-  a.kind = AxisKind::Gamepad;
-  a.gamepadAxis = axis;
-  a.sensitivity = 1;
+  a.kind = kind;
+  a.sensitivity = sensitivity;
   a.gravity = 0;
-  a.dead = 0.19f;
+  a.dead = dead;
+  return a;
+}
+
+AxisSetting gamepad(std::string name, int axis) {
+  AxisSetting a = analog(std::move(name), AxisKind::Gamepad, 1, 0.19f);
+  a.gamepadAxis = axis;
   return a;
 }
 
 AxisSetting mouse(std::string name, MouseAxis axis) {
-  AxisSetting a;
-  a.name = std::move(name);
-  a.kind = AxisKind::Mouse;
+  AxisSetting a = analog(std::move(name), AxisKind::Mouse, 0.1f, 0);
   a.mouseAxis = axis;
-  a.sensitivity = 0.1f;
-  a.gravity = 0;
-  a.dead = 0;
   return a;
 }
 

@@ -49,30 +49,14 @@ void fill(RaycastHit& hit, Collider* c, Vec3 point, Vec3 normal, float distance)
 
 // Bullet tests ray filters both ways on collision groups; the game filters on its own layers and
 // trigger choice here instead, per collider (a compound's children may differ).
-struct NearestRay : btCollisionWorld::RayResultCallback {
+struct NearestRay : NearestRayHit {
   uint32_t mask;
   bool triggers;
-  Collider* collider = nullptr;
-  btVector3 normal;
-  btVector3 from, to;
-  NearestRay(uint32_t m, bool t, btVector3 f, btVector3 e) : mask(m), triggers(t), from(f), to(e) {
+  NearestRay(uint32_t m, bool t, btVector3 f, btVector3 e) : NearestRayHit(f, e), mask(m), triggers(t) {
     m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;  // the default test misses large boxes
   }
   bool needsCollision(btBroadphaseProxy*) const override { return true; }
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-    int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    Collider* c = colliderOf(r.m_collisionObject, index);
-    if (!queryAccepts(c, mask, triggers)) return m_closestHitFraction;
-    btScalar f = r.m_hitFraction;
-    btVector3 n = normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    exactRayHit(r.m_collisionObject, index, from, to, f, n);
-    if (f >= m_closestHitFraction) return m_closestHitFraction;
-    m_closestHitFraction = f;
-    m_collisionObject = r.m_collisionObject;
-    collider = c;
-    normal = n;
-    return f;
-  }
+  bool accepts(const Collider* c) const override { return queryAccepts(c, mask, triggers); }
 };
 
 struct AllRays : btCollisionWorld::RayResultCallback {
@@ -87,12 +71,12 @@ struct AllRays : btCollisionWorld::RayResultCallback {
   }
   bool needsCollision(btBroadphaseProxy*) const override { return true; }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-    int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    Collider* c = colliderOf(r.m_collisionObject, index);
+    RayResultHit hit(r);
+    Collider* c = hit.collider;
     if (!queryAccepts(c, mask, triggers)) return m_closestHitFraction;
-    btVector3 n = normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    btScalar f = r.m_hitFraction;
-    exactRayHit(r.m_collisionObject, index, from, to, f, n);
+    btScalar f;
+    btVector3 n;
+    hit.refine(normalInWorld, from, to, f, n);
     float d = f * length;
     Vec3 p = fromBt(from.lerp(to, f));
     // One hit per collider: a mesh may report several triangles.

@@ -1,3 +1,4 @@
+// Exact ray hits on boxes and spheres, and the ray results the queries and wheels share.
 #include <cmath>
 
 #include "platform/physics/world_state.h"
@@ -53,6 +54,33 @@ bool exactRayHit(const btCollisionObject* object, int childIndex, const btVector
     return true;
   }
   return false;
+}
+
+RayResultHit::RayResultHit(const btCollisionWorld::LocalRayResult& r)
+    : result(r), childIndex(r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1) {
+  collider = colliderOf(r.m_collisionObject, childIndex);
+}
+
+void RayResultHit::refine(bool normalInWorld, const btVector3& from, const btVector3& to, btScalar& fraction,
+                          btVector3& normal) const {
+  fraction = result.m_hitFraction;
+  normal = normalInWorld ? result.m_hitNormalLocal
+                         : result.m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+  exactRayHit(result.m_collisionObject, childIndex, from, to, fraction, normal);
+}
+
+btScalar NearestRayHit::addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) {
+  RayResultHit hit(r);
+  if (!accepts(hit.collider)) return m_closestHitFraction;
+  btScalar f;
+  btVector3 n;
+  hit.refine(normalInWorld, from, to, f, n);
+  if (f >= m_closestHitFraction) return m_closestHitFraction;
+  m_closestHitFraction = f;
+  m_collisionObject = r.m_collisionObject;
+  collider = hit.collider;
+  normal = n;
+  return f;
 }
 
 }  // namespace platform

@@ -25,13 +25,10 @@ float smoothStep(float t) { return t * t * (3 - 2 * t); }
 float sign(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
 
 // The ground ray: the nearest solid collider of another body on a layer the wheel collides with.
-struct WheelRay : btCollisionWorld::RayResultCallback {
+struct WheelRay : NearestRayHit {
   const RigidBody* own;
   uint32_t mask;
-  Collider* collider = nullptr;
-  btVector3 normal{0, 1, 0};
-  btVector3 from, to;
-  WheelRay(const RigidBody* o, uint32_t m, btVector3 f, btVector3 t) : own(o), mask(m), from(f), to(t) {}
+  WheelRay(const RigidBody* o, uint32_t m, btVector3 f, btVector3 t) : NearestRayHit(f, t), own(o), mask(m) {}
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const ObjectTag* t = tagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
     if (!t) return false;
@@ -39,20 +36,7 @@ struct WheelRay : btCollisionWorld::RayResultCallback {
     if (t->collider && t->collider->isTrigger()) return false;
     return ((mask >> t->layer) & 1u) != 0;
   }
-  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-    int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-    Collider* c = colliderOf(r.m_collisionObject, index);
-    if (!c || c->isTrigger()) return m_closestHitFraction;
-    btScalar f = r.m_hitFraction;
-    btVector3 n = normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-    exactRayHit(r.m_collisionObject, index, from, to, f, n);
-    if (f >= m_closestHitFraction) return m_closestHitFraction;
-    m_closestHitFraction = f;
-    m_collisionObject = r.m_collisionObject;
-    collider = c;
-    normal = n;
-    return f;
-  }
+  bool accepts(const Collider* c) const override { return c && !c->isTrigger(); }
 };
 
 }  // namespace

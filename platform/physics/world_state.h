@@ -72,4 +72,29 @@ namespace platform {
 // exactly; returns false when the exact test misses (the caller keeps Bullet's answer).
 bool exactRayHit(const btCollisionObject* object, int childIndex, const btVector3& from, const btVector3& to,
                  btScalar& fraction, btVector3& normal);
+
+// One result of a Bullet ray test as the game sees it: the collider it belongs to (a compound's
+// child or a mesh's triangle resolved; may be null) and, once refined, the fraction along the ray
+// and the world-space normal.
+struct RayResultHit {
+  const btCollisionWorld::LocalRayResult& result;
+  Collider* collider;
+  explicit RayResultHit(const btCollisionWorld::LocalRayResult& r);
+  // The fraction and world normal, exact for boxes and spheres.
+  void refine(bool normalInWorld, const btVector3& from, const btVector3& to, btScalar& fraction,
+              btVector3& normal) const;
+
+ private:
+  int childIndex;
+};
+
+// The nearest ray hit on a collider the query accepts; queries say which by `accepts`.
+struct NearestRayHit : btCollisionWorld::RayResultCallback {
+  Collider* collider = nullptr;
+  btVector3 normal{0, 1, 0};
+  btVector3 from, to;
+  NearestRayHit(btVector3 f, btVector3 t) : from(f), to(t) {}
+  virtual bool accepts(const Collider* c) const = 0;
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override;
+};
 }  // namespace platform

@@ -37,6 +37,14 @@ struct FrameStats {
   double prepareMs = 0;      // the renderer's own CPU work: gathering, culling and batching drawables
 };
 
+// Filtering and edge wrapping of the bound 2D texture.
+inline void setTextureSampling(GLint minFilter, GLint magFilter, GLint wrap) {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+}
+
 class GlProgram {
  public:
   GlProgram() = default;

@@ -16,6 +16,13 @@ GlProgram::~GlProgram() {
 }
 
 namespace {
+// The driver's message for a failed compile or link.
+std::string infoLog(decltype(&glGetShaderInfoLog) read, GLuint id) {
+  char log[2048] = {};
+  read(id, sizeof log - 1, nullptr, log);
+  return log;
+}
+
 GLuint compileStage(GLenum kind, const std::string& src, std::string& error) {
   GLuint s = glCreateShader(kind);
   const char* text = src.c_str();
@@ -24,9 +31,7 @@ GLuint compileStage(GLenum kind, const std::string& src, std::string& error) {
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
   if (!ok) {
-    char log[2048] = {};
-    glGetShaderInfoLog(s, sizeof log - 1, nullptr, log);
-    error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+    error = std::string(kind == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + infoLog(glGetShaderInfoLog, s);
     glDeleteShader(s);
     return 0;
   }
@@ -51,9 +56,7 @@ bool GlProgram::build(const std::string& vertex, const std::string& fragment, st
   GLint ok = 0;
   glGetProgramiv(id_, GL_LINK_STATUS, &ok);
   if (!ok) {
-    char log[2048] = {};
-    glGetProgramInfoLog(id_, sizeof log - 1, nullptr, log);
-    error = std::string("link: ") + log;
+    error = "link: " + infoLog(glGetProgramInfoLog, id_);
     glDeleteProgram(id_);
     id_ = 0;
     return false;
@@ -149,10 +152,7 @@ bool GlRenderer::allocateImage(int width, int height, int depthBits, GpuImage& o
   glGenTextures(1, &out.texture);
   glBindTexture(GL_TEXTURE_2D, out.texture);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  setTextureSampling(GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE);
   glGenFramebuffers(1, &out.framebuffer);
   glBindFramebuffer(GL_FRAMEBUFFER, out.framebuffer);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, out.texture, 0);
@@ -273,10 +273,7 @@ GLuint GlRenderer::proceduralTexture(const std::string& requested) {
   glBindTexture(GL_TEXTURE_2D, t);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
   glGenerateMipmap(GL_TEXTURE_2D);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, name == "checker" ? GL_NEAREST : GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  setTextureSampling(GL_LINEAR_MIPMAP_LINEAR, name == "checker" ? GL_NEAREST : GL_LINEAR, GL_REPEAT);
   textures_[name] = t;
   return t;
 }
@@ -290,10 +287,7 @@ GLuint GlRenderer::fontTexture(const FontAtlas& atlas) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, atlas.width, atlas.height, 0, GL_RED, GL_UNSIGNED_BYTE, atlas.alpha.data());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  setTextureSampling(GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE);
   fontTextures_[atlas.id] = t;
   return t;
 }

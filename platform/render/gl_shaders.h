@@ -1,8 +1,31 @@
 #pragma once
-// Internal: the renderer's GLSL ES 3.00 programs.
+// Internal: the renderer's GLSL ES 3.00 programs. Pieces several programs share are macros so
+// each program stays one string joined at compile time.
 namespace platform::glsl {
 
-constexpr int kMaxLights = 8;
+#define SKIDLINE_GLSL_MAX_LIGHTS 8
+#define SKIDLINE_GLSL_TEXT(x) SKIDLINE_GLSL_TEXT_OF(x)
+#define SKIDLINE_GLSL_TEXT_OF(x) #x
+
+// Point and spot lights per draw; the lit shader's arrays have this size.
+constexpr int kMaxLights = SKIDLINE_GLSL_MAX_LIGHTS;
+
+// The per-instance model matrix of instanced meshes, as four columns.
+#define SKIDLINE_GLSL_INSTANCE_MODEL          \
+  "layout(location = 4) in vec4 iModel0;\n"   \
+  "layout(location = 5) in vec4 iModel1;\n"   \
+  "layout(location = 6) in vec4 iModel2;\n"   \
+  "layout(location = 7) in vec4 iModel3;\n"   \
+  "mat4 instanceModel() { return mat4(iModel0, iModel1, iModel2, iModel3); }\n"
+
+// Distance fog towards the horizon colour: none before uFog.x, full from uFog.y.
+#define SKIDLINE_GLSL_FOG                                                          \
+  "uniform vec2 uFog;\n"                                                           \
+  "uniform vec3 uSkyHorizon;\n"                                                    \
+  "vec3 fogged(vec3 color, float dist) {\n"                                        \
+  "  float fog = clamp((dist - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);\n" \
+  "  return mix(color, uSkyHorizon, fog);\n"                                       \
+  "}\n"
 
 // Lit meshes, instanced: per-instance model matrix, normal matrix and colour.
 inline constexpr const char* kLitVertex = R"(#version 300 es
@@ -11,10 +34,7 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
-layout(location = 4) in vec4 iModel0;
-layout(location = 5) in vec4 iModel1;
-layout(location = 6) in vec4 iModel2;
-layout(location = 7) in vec4 iModel3;
+)" SKIDLINE_GLSL_INSTANCE_MODEL R"(
 layout(location = 8) in vec3 iNormal0;
 layout(location = 9) in vec3 iNormal1;
 layout(location = 10) in vec3 iNormal2;
@@ -29,8 +49,7 @@ out vec4 vColor;
 out vec4 vTint;
 out vec4 vShadow;
 void main() {
-  mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
-  vec4 world = model * vec4(aPos, 1.0);
+  vec4 world = instanceModel() * vec4(aPos, 1.0);
   vWorld = world.xyz;
   vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
   vUv = aUv * uTexScale;
@@ -54,13 +73,13 @@ uniform vec3 uCameraPos;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform int uLightCount;
-uniform vec4 uLightPos[8];
-uniform vec4 uLightColor[8];
-uniform vec4 uLightDir[8];
+)" "const int kMaxLights = " SKIDLINE_GLSL_TEXT(SKIDLINE_GLSL_MAX_LIGHTS) ";\n" R"(
+uniform vec4 uLightPos[kMaxLights];
+uniform vec4 uLightColor[kMaxLights];
+uniform vec4 uLightDir[kMaxLights];
 uniform vec3 uSkyTop;
-uniform vec3 uSkyHorizon;
 uniform vec3 uGround;
-uniform vec2 uFog;
+)" SKIDLINE_GLSL_FOG R"(
 uniform sampler2D uTex;
 uniform int uVertexAlpha;
 uniform int uShadowOn;
@@ -99,7 +118,7 @@ void main() {
     light += uSunColor * nl * sh;
     spec += uSunColor * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * uGloss * sh;
   }
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < kMaxLights; ++i) {
     if (i >= uLightCount) break;
     vec3 d = uLightPos[i].xyz - vWorld;
     float dist = length(d);
@@ -117,10 +136,7 @@ void main() {
     spec += uLightColor[i].rgb * pow(max(dot(n, normalize(ld + v)), 0.0), shininess) * uGloss * att;
   }
   vec3 color = base.rgb * light + spec + uEmission;
-  float dist = length(uCameraPos - vWorld);
-  float fog = clamp((dist - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-  color = mix(color, uSkyHorizon, fog);
-  fragColor = vec4(color, base.a);
+  fragColor = vec4(fogged(color, length(uCameraPos - vWorld)), base.a);
 }
 )";
 
@@ -128,12 +144,9 @@ void main() {
 inline constexpr const char* kShadowVertex = R"(#version 300 es
 precision highp float;
 layout(location = 0) in vec3 aPos;
-layout(location = 4) in vec4 iModel0;
-layout(location = 5) in vec4 iModel1;
-layout(location = 6) in vec4 iModel2;
-layout(location = 7) in vec4 iModel3;
+)" SKIDLINE_GLSL_INSTANCE_MODEL R"(
 uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPos, 1.0); }
+void main() { gl_Position = uViewProj * instanceModel() * vec4(aPos, 1.0); }
 )";
 
 inline constexpr const char* kShadowFragment = R"(#version 300 es
@@ -211,13 +224,11 @@ in vec2 vUv;
 in vec4 vColor;
 in float vDist;
 uniform sampler2D uTex;
-uniform vec2 uFog;
-uniform vec3 uSkyHorizon;
+)" SKIDLINE_GLSL_FOG R"(
 out vec4 fragColor;
 void main() {
   vec4 c = vColor * texture(uTex, vUv);
-  float fog = clamp((vDist - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
-  fragColor = vec4(mix(c.rgb, uSkyHorizon, fog), c.a);
+  fragColor = vec4(fogged(c.rgb, vDist), c.a);
 }
 )";
 
@@ -249,5 +260,11 @@ void main() {
   fragColor = uAlphaOnly == 1 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
 }
 )";
+
+#undef SKIDLINE_GLSL_FOG
+#undef SKIDLINE_GLSL_INSTANCE_MODEL
+#undef SKIDLINE_GLSL_TEXT_OF
+#undef SKIDLINE_GLSL_TEXT
+#undef SKIDLINE_GLSL_MAX_LIGHTS
 
 }  // namespace platform::glsl

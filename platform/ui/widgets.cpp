@@ -88,18 +88,20 @@ void Slider::draw(UiPainter& p, bool selected) const {
   if (selected) drawFocus(p, r);
 }
 
+// ------------------------------------------------------------------ Clickable
+
+void Clickable::pointerUp(Vec2, bool over) {
+  bool wasPressed = pressed_;
+  pressed_ = false;
+  if (wasPressed && over) click();
+}
+
 // ------------------------------------------------------------------ Button
 
 bool Button::click() {
   if (!usable()) return false;
   onClick.invoke();
   return true;
-}
-
-void Button::pointerUp(Vec2, bool over) {
-  bool wasPressed = pressed_;
-  pressed_ = false;
-  if (wasPressed && over) click();
 }
 
 void Button::draw(UiPainter& p, bool selected) const {
@@ -121,12 +123,6 @@ bool Toggle::click() {
   if (!usable()) return false;
   setIsOn(!isOn_);
   return true;
-}
-
-void Toggle::pointerUp(Vec2, bool over) {
-  bool wasPressed = pressed_;
-  pressed_ = false;
-  if (wasPressed && over) click();
 }
 
 void Toggle::draw(UiPainter& p, bool selected) const {

@@ -60,23 +60,30 @@ class Slider : public Selectable {
   void draw(UiPainter& painter, bool selected) const override;
 };
 
-class Button : public Selectable {
+// Widgets used by a click: a press and a release over the widget, or Submit while selected.
+class Clickable : public Selectable {
  public:
-  std::string label;
-  EventBindings onClick;
-
-  // Runs the click bindings when the button is interactable and active; false when it did nothing.
-  bool click();
+  // What a click does; false when the widget did nothing.
+  virtual bool click() = 0;
   void pointerDown(Vec2) override { pressed_ = true; }
   void pointerUp(Vec2, bool over) override;
   void submit() override { click(); }
-  void draw(UiPainter& painter, bool selected) const override;
 
  private:
   bool pressed_ = false;
 };
 
-class Toggle : public Selectable {
+class Button : public Clickable {
+ public:
+  std::string label;
+  EventBindings onClick;
+
+  // Runs the click bindings when the button is interactable and active; false when it did nothing.
+  bool click() override;
+  void draw(UiPainter& painter, bool selected) const override;
+};
+
+class Toggle : public Clickable {
  public:
   std::string label;
   bool isOn_ = false;  // authored start value
@@ -85,14 +92,8 @@ class Toggle : public Selectable {
   bool isOn() const { return isOn_; }
   // Stores and fires onValueChanged when the state changes.
   void setIsOn(bool on);
-  bool click();  // flips the state when usable
-  void pointerDown(Vec2) override { pressed_ = true; }
-  void pointerUp(Vec2, bool over) override;
-  void submit() override { click(); }
+  bool click() override;  // flips the state when usable
   void draw(UiPainter& painter, bool selected) const override;
-
- private:
-  bool pressed_ = false;
 };
 
 class Dropdown : public Selectable {

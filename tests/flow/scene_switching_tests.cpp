@@ -27,6 +27,15 @@ class SceneSwitching : public FlowTest {
     seconds(1);
     EXPECT_EQ(loads(), std::vector<std::string>{"levelMenuB"});
   }
+  // A pad with a ButtonP that plays its click on the pad's own audio source.
+  platform::AudioSource& clickingPad() {
+    platform::Object& o = object("pad");
+    auto& source = o.addComponent<platform::AudioSource>();
+    auto& button = o.addComponent<ButtonP>();
+    button.new1 = &source;
+    button.new2 = click();
+    return source;
+  }
   // Direct loads requested after the start.
   std::vector<std::string> loads() const {
     auto all = requestedLoads("direct");
@@ -36,11 +45,7 @@ class SceneSwitching : public FlowTest {
 };
 
 TEST_F(SceneSwitching, ButtonPClicksOnceAtOnceAndLoadsAFifthOfASecondLater) {
-  platform::Object& o = object("pad");
-  auto& source = o.addComponent<platform::AudioSource>();
-  auto& button = o.addComponent<ButtonP>();
-  button.new1 = &source;
-  button.new2 = click();
+  platform::AudioSource& source = clickingPad();
   frames(1);
   input->setKey(KeyCode::W, true);
   frames(1);
@@ -56,11 +61,7 @@ TEST_F(SceneSwitching, ButtonPClicksOnceAtOnceAndLoadsAFifthOfASecondLater) {
 }
 
 TEST_F(SceneSwitching, ButtonPWaitsWhilePaused) {
-  platform::Object& o = object("pad");
-  auto& source = o.addComponent<platform::AudioSource>();
-  auto& button = o.addComponent<ButtonP>();
-  button.new1 = &source;
-  button.new2 = click();
+  platform::AudioSource& source = clickingPad();
   frames(1);
   platform::Time::setTimeScale(0);
   pressGamepad(5);
