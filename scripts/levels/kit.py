@@ -83,23 +83,54 @@ def gate(s, id, pos, yaw=0, width=10, colour=ACCENT, tag=None, components=(), gl
     box(s, f"{id}Beam", [0, 4.6, 0], [width + 0.5, 0.6, 0.5], list(colour), collide=False, parent=id, material=mat)
 
 
+def route(s, id, points, y=0.5, name=None, prefix=None):
+    """A loop of waypoints (x, z) for an AIRoute: the children of `id`, in driving order. The
+    loop closes from the last point back to the first."""
+    s.add(id, [], name=name)
+    for i, (x, z) in enumerate(points):
+        s.add(f"{prefix or id}{i:02d}", [], parent=id, position=[round(x, 2), y, round(z, 2)])
+    return id
+
+
+def arc(centre, radius, start_deg, end_deg, step=10):
+    """Points (x, z) on a circle from one bearing to another (degrees, 0 = +z, 90 = +x)."""
+    n = max(1, int(abs(end_deg - start_deg) / step))
+    out = []
+    for i in range(n + 1):
+        a = math.radians(start_deg + (end_deg - start_deg) * i / n)
+        out.append((centre[0] + radius * math.sin(a), centre[1] + radius * math.cos(a)))
+    return out
+
+
 # ---------------------------------------------------------------- the player's car
 
-def player_car(s, driver, pos, yaw=0, extra=(), camera_kind="chase"):
-    """The arcade car with its driver-input member, pickup sound and screenshot key."""
+def player_car(s, driver, pos, yaw=0, extra=(), camera_kind="chase", course=None):
+    """The arcade car with its driver-input member, pickup sound and screenshot key. With a
+    course (the id of a route), the autopilot of a demo run drives it round that route."""
     comps = [{"type": f"Vehicles.Car.{driver}", "countText": ref("hudCount"), "winText": ref("hudWin")},
              {"type": "AudioSource", "clip": "pickup", "spatial": False, "volume": 0.7},
              {"type": "TireTriggerSound"}]
     if camera_kind == "follow":
         comps.append({"type": "FollowTargetOnStart"})
+    if course:
+        comps.append({"type": "Vehicles.Car.AIRoute", "circuit": ref(course)})
     s.prefab("car", "prefabs/arcade_car.json", position=[pos[0], pos[1], pos[2]], rotation=[0, yaw, 0],
              components=comps + list(extra))
+    # The camera starts behind the car, so the first frame already looks down the course.
+    back = (pos[0] - 7 * math.sin(math.radians(yaw)), pos[1] + 3, pos[2] - 7 * math.cos(math.radians(yaw)))
+    back = tuple(round(v, 3) for v in back)
     if camera_kind == "chase":
-        camera(s, position=(pos[0], pos[1] + 3, pos[2] - 7), rotation=(10, yaw, 0),
+        camera(s, position=back, rotation=(10, yaw, 0),
                extra=[{"type": "CarCamera", "target": ref("car"), "height": 2.8}])
     else:
-        camera(s, position=(pos[0], pos[1] + 3, pos[2] - 7), rotation=(10, yaw, 0),
+        camera(s, position=back, rotation=(10, yaw, 0),
                extra=[{"type": "SmoothCameraFollow", "distance": 7, "height": 2.6}])
+
+
+def car_sensor(s, id, tag, size, centre):
+    """A collider on the player's car with a tag of its own, for finish triggers that react to
+    a tag other than the car's "Player"."""
+    s.add(id, [{"type": "BoxCollider", "size": list(size), "center": list(centre)}], parent="car", tag=tag)
 
 
 # ---------------------------------------------------------------- HUD and controls

@@ -245,9 +245,7 @@ def oval_track(s, pts, width=16):
     for i in range(len(pts)):
         a, b = pts[i], pts[(i + 1) % len(pts)]
         road(s, f"track{i}", a, b, width=width, markings=(i % 2 == 0))
-    s.add("course", [], name="Course")
-    for i, (x, z) in enumerate(pts):
-        s.add(f"wp{i:02d}", [], parent="course", position=[x, 0.5, z])
+    route(s, "course", pts, name="Course", prefix="wp")
 
 
 RIVAL_COLOURS = [[0.15, 0.45, 0.95, 1], [0.98, 0.8, 0.15, 1], [0.2, 0.75, 0.35, 1], [0.95, 0.95, 0.95, 1],
@@ -282,7 +280,7 @@ def oval_race():
     gate(s, "halfway", (-45, 0, 0), 0, 16, [0.3, 0.7, 1, 1],
          components=[{"type": "Anim", "myAnimation": ref("finishLine")}])
     gate(s, "startArch", (45, 0, -52), 0, 16)
-    player_car(s, "CarUserControl11", (45, 0.3, -88), 0)
+    player_car(s, "CarUserControl11", (45, 0.3, -88), 0, course="course")
     finish(s, count=False)
 
 
@@ -336,34 +334,84 @@ def finish_countdown(s):
 
 # ---------------------------------------------------------------- 6: Target Range
 
+# The targets stand round an oval: straights along z at x = +-RANGE_RADIUS, bends at each end.
+RANGE_STRAIGHT, RANGE_RADIUS, RANGE_TARGETS = 200, 50, 36
+RANGE_HALF_WIDTH = 100  # the danger line runs round the pad this far out
+RANGE_SOUTH, RANGE_NORTH = -90, 290
+
+
+def range_loop(spacing):
+    """Points (x, z) round the range's oval, anticlockwise from the south end of the east straight."""
+    return [(x, z + RANGE_STRAIGHT / 2) for x, z in oval_points(RANGE_STRAIGHT, RANGE_RADIUS, spacing)]
+
+
+def loop_point(pts, d):
+    """The point and heading (degrees) at distance d round a closed loop of points."""
+    n = len(pts)
+    seg = [math.dist(pts[i], pts[(i + 1) % n]) for i in range(n)]
+    d %= sum(seg)
+    i = 0
+    while d > seg[i]:
+        d -= seg[i]
+        i += 1
+    (ax, az), (bx, bz) = pts[i], pts[(i + 1) % n]
+    t = d / seg[i]
+    return (ax + (bx - ax) * t, az + (bz - az) * t), math.degrees(math.atan2(bx - ax, bz - az))
+
+
+def danger_line(s, id, centre, size):
+    """A red-and-white line on the ground round the range; crossing it ends the attempt."""
+    s.add(id, [{"type": "BoxCollider", "size": [size[0], 4, size[1]], "center": [0, 2, 0], "isTrigger": True},
+               {"type": "LL"}], position=[centre[0], 0, centre[1]])
+    box(s, id + "Paint", [0, 0.03, 0], [size[0], 0.02, size[1]], [0.95, 0.2, 0.15, 1], "stripes", collide=False,
+        parent=id, material={"_TextureScale": max(size) / 3})
+
+
 def target_range():
     s = Level("6", "Target Range", "Drive through 35 targets")
     sun(s, rotation=(42, 70, 0))
     ground(s, 600, "sand", SAND, scale=70)
-    box(s, "pad", [0, 0.01, 60], [180, 0.02, 200], ASPHALT, "asphalt", collide=False, material={"_TextureScale": 18})
-    # Targets: glowing gates tagged "End", on a zig-zag up the range and back.
-    for i in range(36):
-        row, k = divmod(i, 6)
-        x = (-50 + k * 20) * (1 if row % 2 == 0 else -1)
-        z = 15 + row * 26
-        gate(s, f"target{i}", (x, 0, z), 90 if row % 2 else 0, 7, [0.2, 0.9, 1, 1], tag="End", low=True)
+    w, south, north = RANGE_HALF_WIDTH, RANGE_SOUTH, RANGE_NORTH
+    box(s, "pad", [0, 0.01, (south + north) / 2], [2 * w, 0.02, north - south], ASPHALT, "asphalt", collide=False,
+        material={"_TextureScale": 20})
+    # Leaving the pad is crossing the danger line: the car's roof sensor (tagged "End") sets it off.
+    danger_line(s, "dangerNorth", (0, north + 1), (2 * w + 4, 2))
+    danger_line(s, "dangerSouth", (0, south - 1), (2 * w + 4, 2))
+    danger_line(s, "dangerEast", (w + 1, (south + north) / 2), (2, north - south))
+    danger_line(s, "dangerWest", (-w - 1, (south + north) / 2), (2, north - south))
+    # Targets: glowing gates tagged "End", evenly round the oval and across it.
+    loop = range_loop(5)
+    length = sum(math.dist(loop[i], loop[(i + 1) % len(loop)]) for i in range(len(loop)))
+    for i in range(RANGE_TARGETS):
+        (x, z), heading = loop_point(loop, 10 + i * length / RANGE_TARGETS)
+        gate(s, f"target{i}", (round(x, 2), 0, round(z, 2)), round(heading, 1), 8, [0.2, 0.9, 1, 1], tag="End",
+             low=True)
+    # Barrels stand just off the racing line, where a car running wide meets them.
     for i in range(10):
-        s.prefab(f"barrel{i}", "prefabs/barrel.json", position=[-60 + i * 13, 0, 28 + (i % 3) * 52])
+        side, k = divmod(i, 5)
+        x = (1 if side else -1) * (RANGE_RADIUS + (7 if k % 2 else -7))
+        s.prefab(f"barrel{i}", "prefabs/barrel.json", position=[x, 0, 25 + k * 37])
+    # Turrets track the car from beyond the danger line.
     for i in range(6):
-        s.prefab(f"turret{i}", "prefabs/turret.json", position=[-100 if i % 2 else 100, 0, 10 + i * 30],
+        s.prefab(f"turret{i}", "prefabs/turret.json",
+                 position=[-w - 14 if i % 2 else w + 14, 0, south + 40 + i * (north - south - 80) / 5],
                  overrides={"head": {"Btarget": {"target": ref("car")}}})
+    # Mines down the middle of the infield.
     for i in range(4):
         s.add(f"mine{i}", [{"type": "SphereCollider", "radius": 1.2, "isTrigger": True},
                            {"type": "detectHit3TVV", "healthbar": ref("hudArmour"), "countText": ref("mineCount"),
                             "opponent": "Player", "DD": ref(f"mine{i}Light")}],
-              position=[-70 + i * 45, 0.2, 165])
+              position=[(-8 if i % 2 else 8), 0.2, 40 + i * 40])
         box(s, f"mine{i}Shell", [0, 0, 0], [1.6, 0.5, 1.6], [0.2, 0.2, 0.2, 1], "metal", shape="sphere",
             collide=False, parent=f"mine{i}")
         box(s, f"mine{i}Light", [0, 0.3, 0], [0.4, 0.3, 0.4], [1, 0.1, 0.1, 1], shape="sphere", collide=False,
             parent=f"mine{i}", material={"_Emission": [1, 0.05, 0.05]})
-    player_car(s, "drive", (0, 0.3, -10), 0, extra=[
+    route(s, "course", range_loop(10), name="Course")
+    player_car(s, "drive", (RANGE_RADIUS, 0.3, -5), 0, course="course", extra=[
         {"type": "detectHit3", "countText": ref("hudCount"), "winText": ref("hudWin")},
         {"type": "detectHit2", "healthbar": ref("hudArmour"), "opponent": "Hit"}])
+    # Inside the cabin, above the low target gates and the barrels, so it only meets the danger line.
+    car_sensor(s, "roofSensor", "End", (1.2, 0.3, 1.6), (0, 1.05, -0.3))
     hud(s, health=[("hudArmour", "ARMOUR", 100)])
     text(s, "mineCount", [0, 0, 10, 10], "", 10, [0, 0, 0, 0])
     touch_controls(s)
@@ -374,10 +422,44 @@ def target_range():
 
 # ---------------------------------------------------------------- 7: Crash Zone
 
+def weave(hazards, z_from, z_to, half_width, step=4.0, clearance=2.6):
+    """The smoothest line up a straight lane (along z) that keeps clear of round hazards
+    (x, z, radius): a shortest-path search over a grid of lateral positions. Points (x, z)."""
+    xs = [i * 0.5 - half_width for i in range(int(half_width * 4) + 1)]
+    zs = [z_from + i * step for i in range(int((z_to - z_from) / step) + 1)]
+
+    def danger(x, z):
+        worst = 0.0
+        for hx, hz, r in hazards:
+            gap = math.hypot(x - hx, z - hz) - r - clearance
+            if gap < 0:
+                worst += 1000 * (1 - gap)
+        return worst + 0.02 * x * x
+
+    cost = [danger(x, zs[0]) for x in xs]
+    back = []
+    for z in zs[1:]:
+        here, came = [], []
+        for x in xs:
+            best = min(range(len(xs)), key=lambda j: cost[j] + 2.0 * (xs[j] - x) ** 2)
+            here.append(cost[best] + 2.0 * (xs[best] - x) ** 2 + danger(x, z))
+            came.append(best)
+        cost = here
+        back.append(came)
+    j = min(range(len(xs)), key=lambda k: cost[k])
+    line = [j]
+    for came in reversed(back):
+        j = came[j]
+        line.append(j)
+    line.reverse()
+    return [(xs[j], z) for j, z in zip(line, zs)]
+
+
 def crash_zone():
     s = Level("7", "Crash Zone", "Reach the finish in one piece")
     sun(s, rotation=(35, -50, 0))
-    ground(s, 600, "dirt", [0.55, 0.42, 0.3, 1], scale=70)
+    # The ground reaches past the finish line and the far end of the canyon.
+    box(s, "ground", [0, -0.5, 160], [600, 1, 700], [0.55, 0.42, 0.3, 1], "dirt", material={"_TextureScale": 80})
     road(s, "canyon", (0, -10), (0, 330), width=26)
     for i in range(14):
         z = i * 24
@@ -401,13 +483,18 @@ def crash_zone():
                          {"type": "LLBWin2T22TV"}], position=[0, 0, 320])
     gate(s, "finishArch", (0, 0, 322), 0, 26, GOOD)
     box(s, "finishStripe", [0, 0.03, 320], [26, 0.02, 3], [1, 1, 1, 1], "checker", collide=False)
-    player_car(s, "drive_2", (0, 0.3, 0), 0, extra=[
+    # The demo line weaves between the barrels and the lava (crates are fair game), leaves the
+    # canyon past the finish and comes back round outside its east wall.
+    hazards = [(-8 + (i * 7) % 17, 30 + i * 17, 0.7) for i in range(16)]
+    hazards += [((-7 if i % 2 else 7), 60 + i * 50, 4.9) for i in range(5)]
+    line = weave(hazards, 4, 340, 10, clearance=3.4)
+    route(s, "course", line[::2] + [(20, 352), (45, 340), (45, 0), (30, -22), (10, -16)], name="Course")
+    player_car(s, "drive_2", (0, 0.3, 0), 0, course="course", extra=[
         {"type": "detectHit2TV", "healthbar": ref("hudHealth"), "opponent": "Hit"},
         {"type": "detectHit3P", "healthbar": ref("hudArmour"), "opponent": "Hit",
          "DD1": ref("pip1"), "DD2": ref("pip2"), "DD3": ref("pip3"), "DD4": ref("pip4"), "DD5": ref("pip5")}])
     # The car's underbody sensor is tagged "End": lava and the finish line react to it.
-    s.add("underbody", [{"type": "BoxCollider", "size": [1.4, 0.3, 3.4], "center": [0, 0.45, 0]}], parent="car",
-          tag="End")
+    car_sensor(s, "underbody", "End", (1.4, 0.3, 3.4), (0, 0.45, 0))
     hud(s, count=False, health=[("hudHealth", "HEALTH", 100), ("hudArmour", "ARMOUR", 100)])
     for i in range(5):
         image(s, f"pip{i + 1}", [1012 + i * 36, 134, 28, 14], ACCENT)
@@ -427,7 +514,7 @@ def checkpoints():
     s.add("drown", [{"type": "BoxCollider", "size": [400, 2, 500], "isTrigger": True}], tag="death",
           position=[0, -4, 150])
     # Islands joined by narrow causeways; fall off and you go back to the last checkpoint.
-    islands = [(0, 0, 40), (0, 90, 30), (-40, 170, 30), (20, 250, 34), (0, 330, 36)]
+    islands = [(0, 0, 40), (0, 90, 30), (-40, 170, 30), (20, 250, 34), (0, 330, 50)]
     for i, (x, z, r) in enumerate(islands):
         box(s, f"island{i}", [x, -0.5, z], [r, 1, r], GRASS, "grass", material={"_TextureScale": r / 6})
         tree(s, f"palm{i}", x + r / 2 - 3, z + r / 2 - 3, 7)
@@ -440,17 +527,33 @@ def checkpoints():
             rotation=[0, yaw, 0], material={"_TextureScale": length / 4})
     for i, (x, z, _) in enumerate(islands[1:-1]):
         s.prefab(f"check{i}", "prefabs/checkpoint_flag.json", position=[x, 0, z])
-    for i, (x, z, _) in enumerate(islands[1:]):
-        s.prefab(f"health{i}", "prefabs/health_pack.json", position=[x - 6, 1.2, z + 4],
-                 components=[{"type": "pickup" if i % 2 else "pickup_Health"}])
+    # A green cross on each island on the way across: past the flag, or before the goal.
+    for i in range(1, len(islands)):
+        x, z, _ = islands[i]
+        if i + 1 < len(islands):
+            nx, nz, _ = islands[i + 1]
+            heading = math.atan2(nx - x, nz - z)
+            x, z = x + 7 * math.sin(heading), z + 7 * math.cos(heading)
+        else:
+            z -= 16
+        s.prefab(f"health{i - 1}", "prefabs/health_pack.json", position=[round(x, 2), 1.2, round(z, 2)],
+                 components=[{"type": "pickup" if i % 2 == 0 else "pickup_Health"}])
+    # The goal stands on the near half of the last island, leaving room to pull up beyond it.
     gx, gz, _ = islands[-1]
+    gz -= 4
     s.add("goal", [{"type": "BoxCollider", "size": [10, 4, 10], "center": [0, 2, 0], "isTrigger": True}],
-          tag="goal", position=[gx, 0, gz + 8])
+          tag="goal", position=[gx, 0, gz])
     box(s, "goalPad", [0, 0.05, 0], [10, 0.1, 10], [1, 0.85, 0.2, 1], "checker", collide=False, parent="goal",
         material={"_Emission": [0.5, 0.4, 0.05]})
     box(s, "trophy", [0, 1.5, 0], [1, 3, 1], COIN, shape="cylinder", collide=False, parent="goal",
         material={"_Emission": [0.8, 0.6, 0.1]})
-    player_car(s, "CarUserControl14", (0, 0.3, -10), 0, extra=[
+    # The demo line: island to island over the bridges, onto the goal, a turn on the last island;
+    # the loop closes far out over the water so it never runs beside the way out.
+    line = [(0, -5)] + [(x, z) for x, z, _ in islands[1:-1]] + [(gx, gz - 16), (gx, gz)]
+    line += [(gx, gz + 12)] + arc((gx - 10, gz + 12), 10, 90, -90, step=45)[1:]
+    line += [(-60, gz), (-80, 150), (-60, -30), (-20, -30)]
+    route(s, "course", line, name="Course")
+    player_car(s, "CarUserControl14", (0, 0.3, -10), 0, course="course", extra=[
         {"type": "respawn"},
         {"type": "Animator", "states": [
             {"name": "LOSE00", "length": 0.6, "loop": False,

@@ -1,6 +1,6 @@
 // The shipped scenes: every scene of the build list loads and runs its first frames with nothing
 // in the log above information, every scene name the scenes can load is in the build list, and
-// the two levels with a computer driver can be finished by it.
+// the rivals of the oval race lap it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,12 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/app/engine_setup.h"
 #include "platform/core/engine.h"
-#include "platform/core/log.h"
-#include "platform/data/scene_file.h"
-#include "platform/data/store.h"
-#include "support/test_engine.h"
+#include "support/shipped_scenes.h"
 #include "vehicles/arcade/ai_route.h"
 #include "vehicles/arcade/car_ai_control.h"
 
@@ -33,45 +29,7 @@ std::vector<std::string> buildList() {
   return j.at("scenes").get<std::vector<std::string>>();
 }
 
-// A headless engine on the shipped assets, with a private preference store.
-class ShippedScenes : public ::testing::Test {
- public:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("skidline-levels-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    store = std::make_unique<platform::Store>((dir / "prefs.json").string());
-    platform::Store::setInstance(store.get());
-    t = std::make_unique<test::TestEngine>();
-    t->engine.setStore(store.get());
-    platform::RunOptions o;
-    o.assetsDir = SKIDLINE_ASSETS_DIR;
-    o.autopilot = autopilot;
-    platform::setupEngine(t->engine, o);
-    std::string error;
-    ASSERT_TRUE(platform::useAssetsFolder(t->engine, SKIDLINE_ASSETS_DIR, error)) << error;
-  }
-  void TearDown() override {
-    t.reset();
-    platform::setCurrentRunOptions(platform::RunOptions{});
-    platform::Store::setInstance(nullptr);
-    store.reset();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  // Log lines above information since the start of the test.
-  static std::vector<std::string> complaints() {
-    std::vector<std::string> out;
-    for (auto& e : platform::Log::entries())
-      if (e.channel != platform::LogChannel::Info) out.push_back(e.text);
-    return out;
-  }
-
-  bool autopilot = false;
-  fs::path dir;
-  std::unique_ptr<platform::Store> store;
-  std::unique_ptr<test::TestEngine> t;
-};
+using test::ShippedScenes;
 
 TEST_F(ShippedScenes, EverySceneOfTheBuildListLoadsAndRunsCleanly) {
   const auto names = buildList();
@@ -135,25 +93,6 @@ TEST_F(ShippedScenes, EveryRivalOfTheOvalRaceCompletesItsLaps) {
   for (auto* r : rivals) EXPECT_GE(r->laps(), laps) << r->gameObject().name();
   EXPECT_EQ(t->engine.scenes().activeScene().name, "4");  // the rivals cannot end the player's race
   EXPECT_TRUE(complaints().empty()) << ::testing::PrintToString(complaints());
-}
-
-class AutopilotScenes : public ShippedScenes {
- public:
-  void SetUp() override {
-    autopilot = true;
-    ShippedScenes::SetUp();
-  }
-};
-
-TEST_F(AutopilotScenes, TheTimeTrialIsWonWithinItsTime) {
-  ASSERT_TRUE(t->engine.scenes().loadNow("60"));
-  double elapsed = 0;
-  while (elapsed < 100 && t->engine.scenes().activeScene().name == "60") {
-    t->run(0.5);
-    elapsed += 0.5;
-  }
-  EXPECT_EQ(t->engine.scenes().activeScene().name, "WinTT") << "after " << elapsed << " s";
-  EXPECT_LT(elapsed, 100);
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// The demo runs: with the autopilot at the wheel, each level that has a route for the player's
+// car is driven to its end within a time a player could match; and the target range's danger
+// line ends the attempt when the car crosses it.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "platform/core/engine.h"
+#include "support/shipped_scenes.h"
+
+namespace {
+
+using test::AutopilotScenes;
+using test::ShippedScenes;
+
+struct DemoCase {
+  const char* scene;
+  std::set<std::string> endings;  // the scenes the level may end in
+  double seconds;                 // the autopilot's time limit
+};
+
+std::ostream& operator<<(std::ostream& out, const DemoCase& c) { return out << "level " << c.scene; }
+
+TEST_F(AutopilotScenes, EachRoutedLevelIsDrivenToItsEnd) {
+  const DemoCase cases[] = {
+      {"4", {"Win"}, 60},
+      {"6", {"WinTT"}, 60},           // 35 targets; armour, mines and the danger line stay clear
+      {"7", {"Win"}, 40},             // the barrels and the lava are avoided
+      {"8", {"1", "Button1"}, 40},    // the goal moves on by build index
+      {"60", {"WinTT"}, 100},         // within the trial's own clock
+  };
+  for (const DemoCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c));
+    platform::Log::clear();
+    ASSERT_TRUE(t->engine.scenes().loadNow(c.scene));
+    double elapsed = 0;
+    while (elapsed < c.seconds && activeScene() == c.scene) {
+      t->run(0.5);
+      elapsed += 0.5;
+    }
+    EXPECT_TRUE(c.endings.count(activeScene())) << activeScene() << " after " << elapsed << " s";
+    EXPECT_TRUE(complaints().empty()) << ::testing::PrintToString(complaints());
+  }
+}
+
+TEST_F(ShippedScenes, CrossingTheTargetRangesDangerLineIsGameOver) {
+  ASSERT_TRUE(t->engine.scenes().loadNow("6"));
+  t->step(5);
+  EXPECT_EQ(activeScene(), "6");
+  auto players = t->engine.findObjectsWithTag("Player");
+  ASSERT_EQ(players.size(), 1u);
+  players[0]->transform().setPosition({101, 0.3f, 100});  // on the east line
+  t->step(5);
+  EXPECT_EQ(activeScene(), "Game Over");
+}
+
+}  // namespace
