@@ -122,9 +122,36 @@ def player_car(s, driver, pos, yaw=0, extra=(), camera_kind="chase", course=None
     if camera_kind == "chase":
         camera(s, position=back, rotation=(10, yaw, 0),
                extra=[{"type": "CarCamera", "target": ref("car"), "height": 2.8}])
+    elif camera_kind == "orbit":
+        # A spectator view: the pointer orbits the car, the wheel zooms. It orbits a point above the
+        # roof, so its view line never starts inside the car's own colliders.
+        s.add("orbitPivot", [], parent="car", position=[0, 2.0, 0])
+        camera(s, position=back, rotation=(15, yaw, 0),
+               extra=[{"type": "MouseOrbit", "target": ref("orbitPivot"), "distance": 9, "distanceMax": 20}])
     else:
         camera(s, position=back, rotation=(10, yaw, 0),
                extra=[{"type": "SmoothCameraFollow", "distance": 7, "height": 2.6}])
+
+
+def camera_switch(s, pos, yaw=0):
+    """Three views of the player's car, chosen with HUD buttons: the chase camera (on at start),
+    the follow camera and a driver's view that the pointer turns left and right."""
+    back = (pos[0] - 7 * math.sin(math.radians(yaw)), pos[1] + 3, pos[2] - 7 * math.cos(math.radians(yaw)))
+    back = [round(v, 3) for v in back]
+    s.add("followCam", [{"type": "Camera", "fieldOfView": 60, "near": 0.3, "far": 900, "clearFlags": "sky",
+                         "enabled": False},
+                        {"type": "SmoothCameraFollow", "distance": 7, "height": 2.6}],
+          name="Follow Camera", position=back, rotation=[10, yaw, 0])
+    s.add("driverCam", [{"type": "Camera", "fieldOfView": 70, "near": 0.1, "far": 900, "clearFlags": "sky",
+                         "enabled": False},
+                        {"type": "MouseLook", "axes": "MouseX", "sensitivityX": 4}],
+          parent="car", name="Driver Camera", position=[0, 1.1, 0.9])
+    s.add("cameraSwitch", [{"type": "CMM", "cams": [ref("camera"), ref("followCam"), ref("driverCam")]}])
+    views = [("viewChase", "CHASE", "MultipurposeCameraRig"), ("viewFollow", "FOLLOW", "CameraB"),
+             ("viewDriver", "DRIVER", "CameraF")]
+    for i, (id, label, op) in enumerate(views):
+        button(s, id, [370 + i * 130, 84, 120, 36], label, [call("cameraSwitch", "CMM", op)])
+    s.hud_hidden += [v[0] for v in views]
 
 
 def car_sensor(s, id, tag, size, centre):

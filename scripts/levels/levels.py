@@ -217,7 +217,7 @@ def stunt_finale():
     coin(s, "coin1", [0, 4, 58])
     for i in range(6):
         ramp(s, f"kicker{i}", (-50 + i * 20, 0, -40), 180, size=(5, 1, 6), colour=BUILDING_COLOURS[i])
-    player_car(s, "CarUserControl13", (0, 0.3, 0), 0)
+    player_car(s, "CarUserControl13", (0, 0.3, 0), 0, camera_kind="orbit")
     finish(s)
 
 
@@ -616,7 +616,8 @@ def bonus_arena():
     s.add("faceSign", [{"type": "faceCamera"}], position=[0, 6, 0])
     box(s, "signBoard", [0, 0, 0], [6, 2, 0.2], ACCENT, collide=False, parent="faceSign",
         material={"_Emission": [0.6, 0.35, 0.05]})
-    player_car(s, "CarUserControl14", (0, 0.3, -20), 0)
+    player_car(s, "CarUserControl14", (0, 0.3, -20), 0, extra=[{"type": "FollowTargetOnStart"}])
+    camera_switch(s, (0, 0.3, -20), 0)
     finish(s)
 
 
