@@ -60,6 +60,8 @@ def coin(s, id, pos, parent=None):
 
 
 def ramp(s, id, pos, yaw=0, size=(6, 1.6, 9), colour=(0.95, 0.55, 0.15, 1)):
+    """A wedge standing on the ground at pos, rising along its heading to its full height."""
+    pos = (pos[0], pos[1] + size[1] / 2, pos[2])  # the mesh is centred on its origin
     s.add(id, [{"type": "MeshFilter", "mesh": "ramp"},
                {"type": "MeshRenderer", "color": list(colour), "texture": "stripes"},
                {"type": "MeshCollider", "mesh": "ramp", "convex": True}],

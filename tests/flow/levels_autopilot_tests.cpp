@@ -25,6 +25,7 @@ std::ostream& operator<<(std::ostream& out, const DemoCase& c) { return out << "
 TEST_F(AutopilotScenes, EachRoutedLevelIsDrivenToItsEnd) {
   const DemoCase cases[] = {
       {"4", {"Win"}, 60},
+      {"5", {"levelMenuMo"}, 99},     // 28 coins before the countdown runs out
       {"6", {"WinTT"}, 60},           // 35 targets; armour, mines and the danger line stay clear
       {"7", {"Win"}, 40},             // the barrels and the lava are avoided
       {"8", {"1", "Button1"}, 40},    // the goal moves on by build index

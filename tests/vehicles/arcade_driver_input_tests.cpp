@@ -198,6 +198,16 @@ TEST_F(DriverInputs, AutopilotCollectsThePickups) {
   EXPECT_EQ(d.count, 2);
 }
 
+TEST_F(DriverInputs, AutopilotReachesAPickupInsideItsTurningCircle) {
+  RunOptions options;
+  options.autopilot = true;
+  setCurrentRunOptions(options);
+  DriverInput& d = attach("Vehicles.Car.CarUserControl");
+  pickup({4, 0.8f, 1});  // beside the car: full lock alone would circle round it for ever
+  seconds(20);
+  EXPECT_EQ(d.count, 1);
+}
+
 TEST_F(DriverInputs, FreeMoverPlacesItsObjectFromTheAxes) {
   Object& o = scene.object("Mover", {0, 0, 0});
   o.addComponent<::drive>();

@@ -5,8 +5,11 @@
 #include <limits>
 
 #include "platform/core/engine.h"
+#include "platform/core/time.h"
 #include "platform/math/mathf.h"
 #include "vehicles/arcade/ai_route.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/wheel_collider.h"
 #include "vehicles/arcade/car_controller.h"
 
 using namespace platform;
@@ -19,6 +22,17 @@ float topSpeedMph(const CarController& car) {
   return car.m_SpeedType == SpeedType::KPH
              ? car.MaxSpeed() / CarController::kMetresPerSecondToKph * CarController::kMetresPerSecondToMph
              : car.MaxSpeed();
+}
+
+// Radius of the circle at full lock by the geometry alone: wheelbase over the tangent of the
+// steering angle (front pair 0, 1; rear pair 2, 3); 0 when the car cannot steer.
+float geometricTurnRadius(const CarController& car) {
+  const auto& w = car.m_WheelColliders;
+  if (w.size() < 4 || !w[0] || !w[2] || car.m_MaximumSteerAngle < 1) return 0;
+  const Transform& body = car.transform();
+  float wheelbase = body.inverseTransformPoint(w[0]->transform().position()).z -
+                    body.inverseTransformPoint(w[2]->transform().position()).z;
+  return std::fabs(wheelbase) / std::tan(car.m_MaximumSteerAngle * kDeg2Rad);
 }
 
 }  // namespace
@@ -55,8 +69,42 @@ Object* Autopilot::pickPickup(const CarController& car) {
   return current;
 }
 
+void Autopilot::measureTurn(const CarController& car) {
+  // The tyres slip, so the circle driven at full lock may be wider than the geometry's: measure
+  // it once a full-lock turn has settled, and keep the last measure.
+  float geometric = geometricTurnRadius(car);
+  turnRadius_ = std::max(turnRadius_, geometric);
+  RigidBody* body = car.getComponent<RigidBody>();
+  if (!body || std::fabs(car.CurrentSteerAngle()) < 0.9f * car.m_MaximumSteerAngle) {
+    fullLockTime_ = 0;
+    return;
+  }
+  fullLockTime_ += Time::fixedDeltaTime();
+  if (fullLockTime_ < 0.5f) return;  // while the yaw rate builds up the radius reads too wide
+  Vec3 v = body->velocity();
+  float speed = std::hypot(v.x, v.z), yawRate = std::fabs(body->angularVelocity().y);
+  // At the slow speed of a tight turn: faster, the circle widens with speed and the car can
+  // always slow down to tighten it.
+  if (speed > 1 && speed < 8 && yawRate > 0.05f) turnRadius_ = std::max(geometric, speed / yawRate);
+}
+
+DriveCommand Autopilot::steerFor(const CarController& car, Vec3 aim) {
+  DriveCommand c = driveTowards(car, aim);
+  // An aim inside the circle the car drives at full lock is never reached by steering at it:
+  // the car would circle round it for ever. Straighten up until it is well outside, then turn.
+  Vec3 local = car.transform().inverseTransformPoint(aim);
+  float fromCentre = std::hypot(std::fabs(local.x) - turnRadius_, local.z);
+  if (fromCentre < turnRadius_) straighten_ = true;
+  else if (fromCentre > 1.5f * turnRadius_) straighten_ = false;
+  if (straighten_) c.steering = 0;
+  return c;
+}
+
 DriveCommand Autopilot::next(const CarController& car) {
-  if (Object* pickup = pickPickup(car)) return driveTowards(car, pickup->transform().position());
+  measureTurn(car);
+  if (Object* pickup = pickPickup(car)) return steerFor(car, pickup->transform().position());
+  straighten_ = false;
+  // The route's target runs ahead of the car along the route, so it is never circled.
   if (AIRoute* route = car.getComponent<AIRoute>(); route && route->target)
     return driveTowards(car, route->target->position());
   return {};

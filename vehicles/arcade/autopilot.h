@@ -1,6 +1,7 @@
 #pragma once
 // The runner's autopilot for the player's arcade car: a steering and throttle choice that heads
-// for the nearest pickup still in play, or for the car's route target when it has a route.
+// for the nearest pickup still in play, or for the car's route target when it has a route; an
+// aim too close beside the car to turn onto is first driven away from.
 #include "platform/core/lifetime.h"
 #include "platform/math/vector.h"
 
@@ -27,7 +28,12 @@ class Autopilot {
 
  private:
   platform::Object* pickPickup(const CarController& car);
+  void measureTurn(const CarController& car);
+  DriveCommand steerFor(const CarController& car, platform::Vec3 aim);
   platform::Ref<platform::Object> pickup_;
+  float turnRadius_ = 0;    // of the car's full-lock circle, as last driven
+  float fullLockTime_ = 0;  // seconds the steering has been at full lock
+  bool straighten_ = false; // driving away from an aim inside that circle
 };
 
 }  // namespace Vehicles::Car
