@@ -171,35 +171,59 @@ def stunt_lot(s, size=240):
         barrier(s, f"wall{i}", (x, z), l, yaw)
 
 
+# The stunt park's loop: an oval with two jumps on each straight, coins all the way round.
+PARK_STRAIGHT, PARK_RADIUS = 120, 50
+PARK_JUMPS = [-30, 22]  # ramp centres along each straight, from its start
+# Where a car off a ramp at full speed flies, as distances past the ramp's centre and heights
+# of the car's body; the coins over each jump sit on this arc.
+JUMP_ARC = [(9, 2.5), (13, 2.65), (17, 2.4)]
+RUN_UP = [-22, -14]  # coins leading onto each ramp, straight in line with it
+
+
+def park_coins_and_ramps():
+    """Coins (x, y, z) round the loop and ramps ((x, z), heading): on each straight a coin every
+    10 m, but for a run-up and the arc over each jump; on the bends a coin every 10 m."""
+    coins, ramps = [], []
+    half = PARK_STRAIGHT / 2
+    for side, (x, dz) in enumerate([(PARK_RADIUS, 1), (-PARK_RADIUS, -1)]):
+        heading = 0 if dz > 0 else 180
+        jumps = [j * dz for j in PARK_JUMPS]
+        for j in jumps:
+            ramps.append(((x, j), heading))
+            coins += [(x, 1.2, j + d * dz) for d in RUN_UP] + [(x, y, j + d * dz) for d, y in JUMP_ARC]
+        for z in range(-int(half), int(half) + 1, 10):
+            if all(not (-26 <= (z - j) * dz <= 30) for j in jumps):
+                coins.append((x, 1.2, z))
+        # The bend at the end of this straight.
+        cz = half * dz
+        steps = int(math.pi * PARK_RADIUS / 10)
+        # The south bend stops short of the start, so no coin waits behind the car there.
+        for i in range(1, steps - (3 if dz < 0 else 0)):
+            a = math.pi * i / steps
+            coins.append((round(PARK_RADIUS * math.cos(a) * dz, 2), 1.2, round(cz + PARK_RADIUS * math.sin(a) * dz, 2)))
+    return coins, ramps
+
+
 def stunt_park():
     s = Level("3", "Stunt Park", "Jump for 35 coins")
     sun(s, rotation=(45, -40, 0))
     stunt_lot(s)
-    ramps = [(0, 40, 0), (-50, 10, 90), (50, -20, -90), (-40, -70, 180), (60, 70, 45), (-70, 70, -45)]
-    n = 0
-    for i, (x, z, yaw) in enumerate(ramps):
-        ramp(s, f"ramp{i}", (x, 0, z), yaw, colour=BUILDING_COLOURS[i % 8])
-        # Coins in the air along the jump.
-        fx, fz = math.sin(math.radians(yaw)), math.cos(math.radians(yaw))
-        for j in range(3):
-            d = 9 + j * 4
-            coin(s, f"coin{n}", [x + fx * d, 3.2 - abs(j - 1) * 0.8, z + fz * d])
-            n += 1
-    # A slalom of coins between the jumps.
-    while n < 38:
-        a = n * 0.9
-        coin(s, f"coin{n}", [math.sin(a) * (30 + n), 1.2, math.cos(a) * (30 + n)])
-        n += 1
-    # Start gate: lifts after three seconds.
-    gate(s, "startGate", (0, 0, 8), 0, 12, [0.2, 0.8, 1, 1])
-    box(s, "startBar", [0, 1, 8], [12, 2, 0.5], [0.9, 0.2, 0.15, 1], "stripes", parent=None)
+    coins, ramps = park_coins_and_ramps()
+    for k, ((x, z), heading) in enumerate(ramps):
+        ramp(s, f"ramp{k}", (x, 0, z), heading, colour=BUILDING_COLOURS[k % 8])
+    for n, pos in enumerate(coins):
+        coin(s, f"coin{n}", list(pos))
+    # Start at the south end of the east straight; the bar across it lifts after three seconds.
+    sx, sz, heading = PARK_RADIUS, -PARK_STRAIGHT / 2 - 6, 0
+    gate(s, "startGate", (sx, 0, sz + 8), 0, 12, [0.2, 0.8, 1, 1])
+    box(s, "startBar", [sx, 1, sz + 8], [12, 2, 0.5], [0.9, 0.2, 0.15, 1], "stripes")
     s.add("startTimer", [{"type": "DGOOT3", "item": ref("startBar")}, {"type": "DGOOT3", "item": ref("getReady")}])
-    # The secret ring high above the big ramp leads to the bonus arena.
+    # The secret ring high above the big ramp, off the loop, leads to the bonus arena.
     ramp(s, "megaRamp", (90, 0, -90), 0, size=(8, 5, 18), colour=[0.6, 0.3, 0.9, 1])
     gate(s, "secretRing", (90, 7, -66), 0, 8, [0.7, 0.4, 1, 1], components=[
         {"type": "BTT1", "TOO": ref("secretRingBeam"), "textO": ref("hudWin"), "Sound": ref("secretSound")}])
     s.add("secretSound", [{"type": "AudioSource", "clip": "nitro", "spatial": False}])
-    player_car(s, "CarUserControlC3", (0, 0.3, 0), 0)
+    player_car(s, "CarUserControlC3", (sx, 0.3, sz), heading)
     finish(s)
     # The "get ready" banner sits on the HUD and goes with the start bar.
     s.objects.insert(len(s.objects), {"id": "getReady", "parent": "canvas", "components": [
@@ -213,11 +237,12 @@ def stunt_finale():
     sun(s, rotation=(45, 60, 0))
     stunt_lot(s, 160)
     ramp(s, "bigRamp", (0, 0, 30), 0, size=(8, 3.5, 14), colour=[0.95, 0.3, 0.3, 1])
+    # On the arc a car flies off the big ramp at full speed, which the run-up from the start gives.
     coin(s, "coin0", [0, 5, 50])
-    coin(s, "coin1", [0, 4, 58])
+    coin(s, "coin1", [0, 3.7, 58])
     for i in range(6):
         ramp(s, f"kicker{i}", (-50 + i * 20, 0, -40), 180, size=(5, 1, 6), colour=BUILDING_COLOURS[i])
-    player_car(s, "CarUserControl13", (0, 0.3, 0), 0, camera_kind="orbit")
+    player_car(s, "CarUserControl13", (0, 0.3, -30), 0, camera_kind="orbit")
     finish(s)
 
 

@@ -1,6 +1,6 @@
-// The demo runs: with the autopilot at the wheel, each level that has a route for the player's
-// car is driven to its end within a time a player could match; and the target range's danger
-// line ends the attempt when the car crosses it.
+// The demo runs: with the autopilot at the wheel (heading for the coins, or round the car's
+// route), each level is driven to its end within a time a player could match; and the target
+// range's danger line ends the attempt when the car crosses it.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -22,14 +22,20 @@ struct DemoCase {
 
 std::ostream& operator<<(std::ostream& out, const DemoCase& c) { return out << "level " << c.scene; }
 
-TEST_F(AutopilotScenes, EachRoutedLevelIsDrivenToItsEnd) {
+TEST_F(AutopilotScenes, EachLevelIsDrivenToItsEnd) {
   const DemoCase cases[] = {
+      {"1", {"Win"}, 30},
+      {"2", {"C2MOt"}, 30},
+      {"C2MOt", {"levelMenuMo"}, 30},
+      {"3", {"C4MO"}, 60},            // coins over the jumps as well as on the ground
+      {"C4MO", {"levelMenuMo"}, 30},  // both coins in the air over the big ramp
       {"4", {"Win"}, 60},
       {"5", {"levelMenuMo"}, 99},     // 28 coins before the countdown runs out
       {"6", {"WinTT"}, 60},           // 35 targets; armour, mines and the danger line stay clear
       {"7", {"Win"}, 40},             // the barrels and the lava are avoided
       {"8", {"1", "Button1"}, 40},    // the goal moves on by build index
       {"60", {"WinTT"}, 100},         // within the trial's own clock
+      {"17", {"levelMenuMo"}, 40},
   };
   for (const DemoCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c));
