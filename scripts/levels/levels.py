@@ -532,7 +532,7 @@ def crash_zone():
 # ---------------------------------------------------------------- 8: Checkpoints
 
 def checkpoints():
-    s = Level("8", "Checkpoints", "Reach the goal before health runs out")
+    s = Level("8", "Checkpoints", "Reach the goal alive")
     sun(s, rotation=(45, 15, 0))
     box(s, "water", [0, -3, 150], [400, 0.5, 500], [0.15, 0.4, 0.75, 1], "noise", collide=False,
         material={"_Glossiness": 0.9, "_TextureScale": 30})
@@ -584,11 +584,16 @@ def checkpoints():
             {"name": "LOSE00", "length": 0.6, "loop": False,
              "keys": [{"path": "flag", "time": 0, "scale": [1, 0.2, 1]}, {"path": "flag", "time": 0.6, "scale": [1, 1, 1]}]},
             {"name": "WIN00", "length": 1.0, "loop": False,
-             "keys": [{"path": "flag", "time": 0, "position": [0, 1.6, -1.6]},
-                      {"path": "flag", "time": 1.0, "position": [0, 3.2, -1.6]}]}]},
+             "keys": [{"path": "flag", "time": 0, "position": [0.7, 1.2, -1.9]},
+                      {"path": "flag", "time": 1.0, "position": [0.7, 2.2, -1.9]}]}]},
         {"type": "PlayerManager", "healthBar": ref("hudHealth")},
         {"type": "RE", "safePoints": [ref("check0"), ref("check1"), ref("check2")]}])
-    box(s, "flag", [0, 1.6, -1.6], [0.5, 0.5, 0.05], [0.2, 0.6, 1, 1], collide=False, parent="car")
+    # A pennant on a mast at the car's right rear corner, clear of the view ahead; the animations
+    # squash it after a fall and raise it at the goal.
+    s.add("flag", [], parent="car", position=[0.7, 1.2, -1.9])
+    box(s, "flagMast", [0, 0.35, 0], [0.04, 0.7, 0.04], [0.9, 0.9, 0.9, 1], collide=False, parent="flag")
+    box(s, "flagCloth", [0, 0.58, -0.2], [0.03, 0.22, 0.36], [0.2, 0.6, 1, 1], collide=False, parent="flag",
+        material={"_Emission": [0.05, 0.25, 0.6]})
     hud(s, count=False, health=[("hudHealth", "HEALTH", 100)])
     s.add("resetButton", [{"type": "TouchButton", "rect": [1126, 440, 130, 80], "button": "reset"}], parent="canvas")
     text(s, "resetLabel", [1126, 440, 130, 80], "RESET", 22, [1, 1, 1, 0.85], parent="resetButton")

@@ -41,7 +41,7 @@ def main_menu():
         ("moreGames", "More Games", [call("moreGames", "LinkButton", "UrlLinkOrWeb")],
          [{"type": "LinkButton", "linkId": "web.games"}]),
         ("quit", "Quit", [call("quit", "Exit", "ClickExit")], [{"type": "Exit"}]),
-    ], y=250)
+    ], y=250, gap=66)  # six rows end above the hint band
     footer_hint(s, "Arrows / stick: choose    Enter / A: select    Esc: quit")
     event_system(s, "play")
     s.write()
