@@ -152,7 +152,7 @@ def result(name, title, colour, message, next_scene, released, next_label):
 
 def results():
     result("Win", "YOU WIN!", GOOD, "Level complete. The next one is open.", "2", 2, "Next Level")
-    result("WinTT", "TIME TRIAL WON", GOOD, "Fastest line in the canyon. Next up: Crash Zone.", "7", 7, "Next Level")
+    result("WinTT", "CHALLENGE WON", GOOD, "Beaten against the clock. Next up: Crash Zone.", "7", 7, "Next Level")
     result("Game Over", "GAME OVER", BAD, "You crossed the range's danger line.", "6", 0, "Try Again")
     result("Game Over B", "WRECKED", BAD, "Too much damage. Mind the spikes.", "7", 0, "Try Again")
     result("Game Over B1", "BOOM!", BAD, "You drove onto a mine.", "6", 0, "Try Again")
