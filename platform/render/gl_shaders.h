@@ -109,14 +109,14 @@ void main() {
   vec3 v = normalize(uCameraPos - vWorld);
   vec3 ambient = mix(uGround, mix(uSkyTop, uSkyHorizon, 0.5), n.y * 0.5 + 0.5) * 0.4;
   vec3 light = ambient;
-  vec3 spec = vec3(0.0);
+  vec3 highlight = vec3(0.0);
   float shininess = mix(8.0, 96.0, uGloss);
   vec3 l = -uSunDir;
   float nl = max(dot(n, l), 0.0);
   if (nl > 0.0) {
     float sh = sunShadow(n);
     light += uSunColor * nl * sh;
-    spec += uSunColor * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * uGloss * sh;
+    highlight += uSunColor * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * uGloss * sh;
   }
   for (int i = 0; i < kMaxLights; ++i) {
     if (i >= uLightCount) break;
@@ -133,9 +133,9 @@ void main() {
     }
     float pl = max(dot(n, ld), 0.0);
     light += uLightColor[i].rgb * pl * att;
-    spec += uLightColor[i].rgb * pow(max(dot(n, normalize(ld + v)), 0.0), shininess) * uGloss * att;
+    highlight += uLightColor[i].rgb * pow(max(dot(n, normalize(ld + v)), 0.0), shininess) * uGloss * att;
   }
-  vec3 color = base.rgb * light + spec + uEmission;
+  vec3 color = base.rgb * light + highlight + uEmission;
   fragColor = vec4(fogged(color, length(uCameraPos - vWorld)), base.a);
 }
 )";
