@@ -17,7 +17,6 @@
 #include "platform/physics/physics_world.h"
 #include "vehicles/arcade/ai_route.h"
 
-
 namespace {
 
 using namespace platform;

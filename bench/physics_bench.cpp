@@ -2,9 +2,9 @@
 // 200 static boxes, 600 fixed steps of 0.02 s. Reports steps per second, the multiple of real
 // time, heap allocations per step in steady state, and the cost per wheel per step as a ratio to
 // Bullet's own raycast vehicle driving the same cars in the same run.
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
-#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <chrono>
 #include <cmath>
@@ -114,7 +114,11 @@ struct BulletCars {
     auto h = terrainHeights();
     float lo = 1e9f, hi = -1e9f;
     for (auto& row : h)
-      for (float v : row) { heights.push_back(v); lo = std::min(lo, v); hi = std::max(hi, v); }
+      for (float v : row) {
+        heights.push_back(v);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
     terrain = std::make_unique<btHeightfieldTerrainShape>(kGrid, kGrid, heights.data(), lo, hi, 1, false);
     terrain->setLocalScaling(btVector3(kCell, 1, kCell));
     addStatic(terrain.get(), btVector3(0, 0.5f * (lo + hi), 0));
@@ -163,7 +167,8 @@ struct BulletCars {
     auto o = std::make_unique<btCollisionObject>();
     o->setCollisionShape(shape);
     o->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
-    world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
+                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
     statics.push_back(std::move(o));
   }
   void drive(int step) {

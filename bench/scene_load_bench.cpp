@@ -23,7 +23,8 @@ std::string generatedScene() {
          std::to_string(i / 100) + "], \"rotation\": [0, " + std::to_string(i % 360) + ", 0]";
     if (i % 10) s += ", \"parent\": \"o" + std::to_string(i - i % 10) + "\"";
     s += ", \"components\": [{\"type\": \"MeshFilter\", \"mesh\": \"box\"}, "
-         "{\"type\": \"MeshRenderer\", \"color\": [0.5, 0.5, " + std::to_string((i % 10) / 10.0) + ", 1]}]}";
+         "{\"type\": \"MeshRenderer\", \"color\": [0.5, 0.5, " +
+         std::to_string((i % 10) / 10.0) + ", 1]}]}";
   }
   return s + "\n]}\n";
 }
@@ -48,8 +49,8 @@ void BM_ParseAndBuild(benchmark::State& state) {
     engine.destroyScene(1);
     state.ResumeTiming();
   }
-  state.counters["objects/s"] = benchmark::Counter(static_cast<double>(kObjects) * static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+  state.counters["objects/s"] =
+      benchmark::Counter(static_cast<double>(kObjects) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ParseAndBuild)->Unit(benchmark::kMillisecond);
 
@@ -57,8 +58,8 @@ BENCHMARK(BM_ParseAndBuild)->Unit(benchmark::kMillisecond);
 void BM_JsonParseOnly(benchmark::State& state) {
   const std::string& text = sceneText();
   for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(text.data(), text.data() + text.size()));
-  state.counters["objects/s"] = benchmark::Counter(static_cast<double>(kObjects) * static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+  state.counters["objects/s"] =
+      benchmark::Counter(static_cast<double>(kObjects) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_JsonParseOnly)->Unit(benchmark::kMillisecond);
 
@@ -73,8 +74,8 @@ void BM_LoadAndActivate(benchmark::State& state) {
       break;
     }
   }
-  state.counters["objects/s"] = benchmark::Counter(static_cast<double>(kObjects) * static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+  state.counters["objects/s"] =
+      benchmark::Counter(static_cast<double>(kObjects) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_LoadAndActivate)->Unit(benchmark::kMillisecond);
 

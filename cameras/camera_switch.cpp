@@ -16,8 +16,7 @@ void CMM::enableOnly(size_t chosen) {
   // Entries that are missing or empty are passed over, so a short list cannot break a button.
   if (cams.size() < kSwitchedCameras && !warnedShort_) {
     warnedShort_ = true;
-    platform::Log::warning("CMM on '" + name() + "': cams lists " + std::to_string(cams.size()) +
-                           " cameras, 3 are needed");
+    platform::Log::warning("CMM on '" + name() + "': cams lists " + std::to_string(cams.size()) + " cameras, 3 are needed");
   }
   for (size_t i = 0; i < kSwitchedCameras && i < cams.size(); ++i)
     if (platform::Camera* c = cams[i].get()) c->setEnabled(i == chosen);

@@ -13,10 +13,10 @@
 using platform::Vec3;
 
 namespace {
-constexpr float kTopSpeed = 70;          // m/s at which the view is widest and closest
-constexpr float kRestDistance = 7.5f;    // metres behind the look point at rest
-constexpr float kRestFieldOfView = 55;   // degrees
-constexpr float kFieldOfViewGain = 17;   // degrees added at top speed
+constexpr float kTopSpeed = 70;         // m/s at which the view is widest and closest
+constexpr float kRestDistance = 7.5f;   // metres behind the look point at rest
+constexpr float kRestFieldOfView = 55;  // degrees
+constexpr float kFieldOfViewGain = 17;  // degrees added at top speed
 
 float speedShare(float speed) { return std::min(speed / kTopSpeed, 1.0f); }
 }  // namespace
@@ -60,8 +60,7 @@ void CarCamera::onLateFrame() {
 
   // Pulled in front of a wall between the look point and the chosen place.
   Vec3 toCamera = pos - look;
-  if (toCamera.sqrMagnitude() > 0 && platform::Physics::raycast(look, toCamera, hit, d, raycastLayers))
-    pos = hit.point;
+  if (toCamera.sqrMagnitude() > 0 && platform::Physics::raycast(look, toCamera, hit, d, raycastLayers)) pos = hit.point;
 
   transform().setPosition(pos);
   transform().lookAt(look);

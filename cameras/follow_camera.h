@@ -9,12 +9,12 @@
 
 class SmoothCameraFollow : public platform::Component {
  public:
-  float distance = 4;                         // metres, horizontal
-  float height = 1;                           // metres above the target centre
-  float smoothLag = 0.2f;                     // seconds
-  float maxSpeed = 10;                        // metres per second
-  float snapLag = 0.3f;                       // seconds
-  float clampHeadPositionScreenSpace = 0.75f; // highest viewport height of the target centre
+  float distance = 4;                          // metres, horizontal
+  float height = 1;                            // metres above the target centre
+  float smoothLag = 0.2f;                      // seconds
+  float maxSpeed = 10;                         // metres per second
+  float snapLag = 0.3f;                        // seconds
+  float clampHeadPositionScreenSpace = 0.75f;  // highest viewport height of the target centre
 
   // One target for every follow camera; it outlives scene changes (the reference reads empty once
   // its object is gone). SetTarget is the operation bindings call; setSharedTarget needs no camera.

@@ -12,9 +12,7 @@ void MouseLook::onStart() { cameras::freezeBodyRotation(gameObject()); }
 void MouseLook::onFrame() {
   using platform::Input;
   platform::Transform& t = transform();
-  auto addPitch = [&] {
-    rotationY = platform::clamp(rotationY + Input::getAxis("Mouse Y") * sensitivityY, minimumY, maximumY);
-  };
+  auto addPitch = [&] { rotationY = platform::clamp(rotationY + Input::getAxis("Mouse Y") * sensitivityY, minimumY, maximumY); };
   switch (axes) {
     case RotationAxes::MouseXAndY: {
       float rotationX = t.localEulerAngles().y + Input::getAxis("Mouse X") * sensitivityX;
@@ -22,9 +20,7 @@ void MouseLook::onFrame() {
       t.setLocalEulerAngles({-rotationY, rotationX, 0});
       break;
     }
-    case RotationAxes::MouseX:
-      t.rotate(Vec3::up(), Input::getAxis("Mouse X") * sensitivityX, platform::Space::Self);
-      break;
+    case RotationAxes::MouseX: t.rotate(Vec3::up(), Input::getAxis("Mouse X") * sensitivityX, platform::Space::Self); break;
     default:  // MouseY, and any other authored value
       addPitch();
       t.setLocalEulerAngles({-rotationY, t.localEulerAngles().y, 0});
@@ -32,9 +28,8 @@ void MouseLook::onFrame() {
   }
 }
 
-SKIDLINE_ENUM(RotationAxes, {{"MouseXAndY", RotationAxes::MouseXAndY},
-                             {"MouseX", RotationAxes::MouseX},
-                             {"MouseY", RotationAxes::MouseY}});
+SKIDLINE_ENUM(RotationAxes,
+              {{"MouseXAndY", RotationAxes::MouseXAndY}, {"MouseX", RotationAxes::MouseX}, {"MouseY", RotationAxes::MouseY}});
 
 SKIDLINE_REGISTER(MouseLook, "MouseLook") {
   r.field("axes", &MouseLook::axes);

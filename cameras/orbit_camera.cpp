@@ -40,14 +40,12 @@ void MouseOrbit::onLateFrame() {
   y = ClampAngle(y, yMinLimit, yMaxLimit);
   Quat rotation = Quat::euler(y, x, 0);
 
-  distance = platform::clamp(distance - platform::Input::getAxis("Mouse ScrollWheel") * kWheelMetres, distanceMin,
-                             distanceMax);
+  distance = platform::clamp(distance - platform::Input::getAxis("Mouse ScrollWheel") * kWheelMetres, distanceMin, distanceMax);
   // Something between the target and the camera: come closer by the hit's distance. The shorter
   // radius stays until the wheel changes it; it never passes through the target.
   Vec3 center = target->position();
   platform::RaycastHit hit;
-  if (platform::Physics::linecast(center, transform().position(), hit))
-    distance = std::max(distance - hit.distance, distanceMin);
+  if (platform::Physics::linecast(center, transform().position(), hit)) distance = std::max(distance - hit.distance, distanceMin);
 
   Vec3 position = rotation * Vec3{0, 0, -distance} + center;
   transform().setRotation(rotation);

@@ -23,10 +23,10 @@ class TypeBuilder;
   }
 
 // Needs platform/data/registry.h.
-#define SKIDLINE_FAMILY_ROW(Name, Family, ...)                 \
-  static const Family::Row& SKIDLINE_CAT(rowOf_, Name)() {     \
-    static const Family::Row row{__VA_ARGS__};                 \
-    return row;                                                \
-  }                                                            \
-  Name::Name() : Family(SKIDLINE_CAT(rowOf_, Name)()) {}       \
+#define SKIDLINE_FAMILY_ROW(Name, Family, ...)             \
+  static const Family::Row& SKIDLINE_CAT(rowOf_, Name)() { \
+    static const Family::Row row{__VA_ARGS__};             \
+    return row;                                            \
+  }                                                        \
+  Name::Name() : Family(SKIDLINE_CAT(rowOf_, Name)()) {}   \
   SKIDLINE_REGISTER(Name, #Name) { Family::describe(r, SKIDLINE_CAT(rowOf_, Name)()); }

@@ -221,8 +221,7 @@ SKIDLINE_REGISTER(detectHit3TVV, "detectHit3TVV") {
 void Btarget::onFrame() {
   if (!target) return;
   platform::Vec3 direction = target->position() - transform().position();
-  platform::Vec3 turned = platform::rotateTowards(transform().forward(), direction,
-                                                  speed * platform::Time::deltaTime(), 0.0f);
+  platform::Vec3 turned = platform::rotateTowards(transform().forward(), direction, speed * platform::Time::deltaTime(), 0.0f);
   if (turned == platform::Vec3{}) return;
   transform().setRotation(platform::Quat::lookRotation(turned));
 }

@@ -10,9 +10,7 @@ using platform::Input;
 using platform::KeyCode;
 using platform::LoadingScreen;
 
-void loadThroughLoadingScreen(const std::string& sceneName) {
-  LoadingScreen::instance().Load(sceneName, false, kLoadingScene);
-}
+void loadThroughLoadingScreen(const std::string& sceneName) { LoadingScreen::instance().Load(sceneName, false, kLoadingScene); }
 
 // ---------------------------------------------------------------- menu buttons
 

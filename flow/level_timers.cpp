@@ -13,12 +13,11 @@
 namespace {
 using C = CountdownTimer;
 const std::pair<const char*, CountdownTimer::Slot> kSlots[] = {
-    {"BallS", &C::BallS}, {"RI", &C::RI},   {"BR", &C::BR},   {"HD", &C::HD},     {"LF", &C::LF},
-    {"RH", &C::RH},       {"CT", &C::CT},   {"CM", &C::CM},   {"RT", &C::RT},     {"CamB", &C::CamB},
-    {"CamM", &C::CamM},   {"CB", &C::CB},   {"CB2", &C::CB2}, {"CB3", &C::CB3},   {"PS", &C::PS},
-    {"PS2", &C::PS2},     {"RD", &C::RD},   {"RD2", &C::RD2}, {"E1", &C::E1},     {"E2", &C::E2},
-    {"E3", &C::E3},       {"E4", &C::E4},   {"E5", &C::E5},   {"E6", &C::E6},     {"E7", &C::E7},
-    {"E8", &C::E8},       {"E9", &C::E9},
+    {"BallS", &C::BallS}, {"RI", &C::RI},   {"BR", &C::BR}, {"HD", &C::HD},     {"LF", &C::LF},     {"RH", &C::RH},
+    {"CT", &C::CT},       {"CM", &C::CM},   {"RT", &C::RT}, {"CamB", &C::CamB}, {"CamM", &C::CamM}, {"CB", &C::CB},
+    {"CB2", &C::CB2},     {"CB3", &C::CB3}, {"PS", &C::PS}, {"PS2", &C::PS2},   {"RD", &C::RD},     {"RD2", &C::RD2},
+    {"E1", &C::E1},       {"E2", &C::E2},   {"E3", &C::E3}, {"E4", &C::E4},     {"E5", &C::E5},     {"E6", &C::E6},
+    {"E7", &C::E7},       {"E8", &C::E8},   {"E9", &C::E9},
 };
 }  // namespace
 
@@ -50,8 +49,10 @@ void CountdownTimer::describe(platform::TypeBuilder<T>& r, const Row& row) {
   r.field("text", &T::text);
   r.field("Ball", &T::Ball);
   for (const char* name : row.switchedOff) {
-    if (Slot s = slot(name)) r.field(name, s);
-    else platform::Log::error(std::string("Countdown object '") + name + "' has no slot");
+    if (Slot s = slot(name))
+      r.field(name, s);
+    else
+      platform::Log::error(std::string("Countdown object '") + name + "' has no slot");
   }
 }
 

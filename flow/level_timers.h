@@ -18,7 +18,7 @@ class CountdownTimer : public platform::Component {
   // The objects a member may switch off at time-up, named as the levels' data names them.
   using Slot = platform::Ref<platform::Object> CountdownTimer::*;
   struct Row {
-    float startTime;                     // seconds
+    float startTime;                       // seconds
     std::vector<const char*> switchedOff;  // in the order they are switched off
   };
   explicit CountdownTimer(const Row& row);

@@ -68,7 +68,9 @@ void PauseMenuExample::onCreate() {
   panel->setActive(false);
 }
 
-void PauseMenuExample::onEnable() { SumPause::addPauseListener(*this, [this](bool p) { OnPause(p); }); }
+void PauseMenuExample::onEnable() {
+  SumPause::addPauseListener(*this, [this](bool p) { OnPause(p); });
+}
 void PauseMenuExample::onDisable() { SumPause::removePauseListener(*this); }
 
 void PauseMenuExample::OnPause(bool paused) {
@@ -83,7 +85,9 @@ SKIDLINE_REGISTER(PauseMenuExample, "PauseMenuExample") {
 }
 
 void PauseObjectExample::onCreate() { image = getComponent<platform::SpriteRenderer>(); }
-void PauseObjectExample::onEnable() { SumPause::addPauseListener(*this, [this](bool p) { OnPause(p); }); }
+void PauseObjectExample::onEnable() {
+  SumPause::addPauseListener(*this, [this](bool p) { OnPause(p); });
+}
 void PauseObjectExample::onDisable() { SumPause::removePauseListener(*this); }
 
 void PauseObjectExample::OnPause(bool paused) {

@@ -33,8 +33,7 @@ void setActive(const platform::Ref<platform::Object>& o, bool on) {
 }
 
 bool pauseKeyDown() {
-  return Input::getKeyDown(KeyCode::P) || Input::getKeyDown("joystick button 8") ||
-         Input::getKeyDown("joystick button 11");
+  return Input::getKeyDown(KeyCode::P) || Input::getKeyDown("joystick button 8") || Input::getKeyDown("joystick button 11");
 }
 }  // namespace
 
@@ -142,8 +141,10 @@ void ContactSound::onTriggerEnter(platform::Collider& other) {
   // The delay gives the sound time to play before its object goes.
   if (row_->destroyDelay >= 0) engine().destroy(gameObject(), row_->destroyDelay);
   if (!audio) return;
-  if (audio->mute) audio->mute = false;
-  else audio->play();
+  if (audio->mute)
+    audio->mute = false;
+  else
+    audio->play();
 }
 
 SKIDLINE_FAMILY_ROW(HitTriggerSoundN, ContactSound, "Hit", true, -1)
@@ -272,8 +273,7 @@ platform::Routine TFRM::pace() {
       if (simulated) {
         e.clock().sleepFor(currentFrameTime - before);
       } else {
-        while (e.realtimeSinceStartup() < currentFrameTime) {
-        }
+        while (e.realtimeSinceStartup() < currentFrameTime) {}
       }
       spun_ += e.realtimeSinceStartup() - before;
     }
@@ -346,8 +346,10 @@ void TargetSelector::onFrame() {
   platform::RaycastHit hit;
   if (!platform::Physics::raycast(ray.origin, ray.direction, hit)) return;
   if (!topDown_) return;
-  if (hit.transform && hit.transform->gameObject().tag() == targetsTag) topDown_->follow(*hit.transform);
-  else topDown_->resetTarget();
+  if (hit.transform && hit.transform->gameObject().tag() == targetsTag)
+    topDown_->follow(*hit.transform);
+  else
+    topDown_->resetTarget();
 }
 
 SKIDLINE_REGISTER(TargetSelector, "TargetSelector") { r.field("targetsTag", &TargetSelector::targetsTag); }

@@ -122,8 +122,8 @@ class ContactSound : public platform::Component {
  public:
   struct Row {
     const char* tag;
-    bool otherOn;         // the other object is switched on (else off)
-    float destroyDelay;   // own object destroyed this long after the contact; negative: kept
+    bool otherOn;        // the other object is switched on (else off)
+    float destroyDelay;  // own object destroyed this long after the contact; negative: kept
   };
   explicit ContactSound(const Row& row) : row_(&row) {}
   template <class T>

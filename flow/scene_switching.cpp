@@ -77,7 +77,9 @@ SKIDLINE_FAMILY_ROW(APQ, MenuKey, {KeyCode::Escape}, {"joystick button 1"}, {"Ca
 
 // ---------------------------------------------------------------- timed return
 
-void CSOTOK::onStart() { startRoutine(delayedSceneChange(delay, [this] { return NewLevel; })); }
+void CSOTOK::onStart() {
+  startRoutine(delayedSceneChange(delay, [this] { return NewLevel; }));
+}
 
 SKIDLINE_REGISTER(CSOTOK, "CSOTOK") {
   r.field("delay", &CSOTOK::delay);

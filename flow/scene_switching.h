@@ -44,9 +44,9 @@ class MenuKey : public platform::Component {
  public:
   enum class Action { ClickThenChange, ChangeAtOnce, Quit };
   struct Row {
-    std::vector<platform::KeyCode> keys;     // by key code
-    std::vector<std::string> keyNames;       // by name ("joystick button 5")
-    std::vector<std::string> buttons;        // named input buttons ("Cancel")
+    std::vector<platform::KeyCode> keys;  // by key code
+    std::vector<std::string> keyNames;    // by name ("joystick button 5")
+    std::vector<std::string> buttons;     // named input buttons ("Cancel")
     Action action;
   };
   explicit MenuKey(const Row& row) : row_(&row) {}
@@ -91,9 +91,9 @@ class BHL : public platform::Component {
 class KeyToggle : public platform::Component {
  public:
   struct Row {
-    bool resetAtStart;        // start with textO off, Sound on, S2 off
-    platform::KeyCode key;    // acts when released
-    bool showText;            // true: textO on, Sound off, S2 on; false: the reverse
+    bool resetAtStart;      // start with textO off, Sound on, S2 off
+    platform::KeyCode key;  // acts when released
+    bool showText;          // true: textO on, Sound off, S2 on; false: the reverse
   };
   explicit KeyToggle(const Row& row) : row_(&row) {}
   template <class T>

@@ -26,10 +26,8 @@ bool hasControlCharacter(const std::string& s) {
 }
 
 // Each run reads the links of its own assets folder.
-[[maybe_unused]] const bool kLoadsWithEachRun =
-    platform::registerSystemFactory(70, [](platform::Engine&, const platform::RunOptions& options) {
-      LinkCatalogue::load(options.assetsDir);
-    });
+[[maybe_unused]] const bool kLoadsWithEachRun = platform::registerSystemFactory(
+    70, [](platform::Engine&, const platform::RunOptions& options) { LinkCatalogue::load(options.assetsDir); });
 
 }  // namespace
 
@@ -47,9 +45,12 @@ bool LinkCatalogue::load(const std::string& assetsDir) {
   }
   for (auto& [id, value] : doc.items()) {
     std::string problem;
-    if (!value.is_string()) problem = "the URL is not a string";
-    else if (hasControlCharacter(value.get<std::string>())) problem = "the URL contains a control character";
-    else if (!platform::App::allowedScheme(value.get<std::string>())) problem = "only http, https, mailto and market links can be opened";
+    if (!value.is_string())
+      problem = "the URL is not a string";
+    else if (hasControlCharacter(value.get<std::string>()))
+      problem = "the URL contains a control character";
+    else if (!platform::App::allowedScheme(value.get<std::string>()))
+      problem = "only http, https, mailto and market links can be opened";
     if (!problem.empty()) {
       platform::Log::error(path + ": link '" + id + "': " + problem + "; the link is left out");
       continue;

@@ -12,7 +12,8 @@ Material* ImageEffectBase::material() {
   std::string problem;
   if (!s) problem = "no shader named '" + shader + "' is registered";
   // With a GPU the renderer must be able to build the shader; the null renderer draws nothing.
-  else if (Graphics::supportsImageEffects() && !s->isSupported()) problem = "the renderer cannot run shader '" + shader + "'";
+  else if (Graphics::supportsImageEffects() && !s->isSupported())
+    problem = "the renderer cannot run shader '" + shader + "'";
   if (!problem.empty()) {
     Log::warning(Registry::instance().typeName(*this) + " on '" + objectPath(gameObject()) + "': " + problem +
                  "; the effect is switched off");

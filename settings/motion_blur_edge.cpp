@@ -20,8 +20,10 @@ void MotionBlurEdge::onCreate() { myTransform = Ref<Transform>(transform()); }
 void MotionBlurEdge::onFixedStep() {
   // Authored limits are repaired here, where they are used.
   if (maxSpeed < 0) maxSpeed = 0;
-  if (minSpeed < 0) minSpeed = 0;
-  else if (minSpeed > maxSpeed) minSpeed = maxSpeed;
+  if (minSpeed < 0)
+    minSpeed = 0;
+  else if (minSpeed > maxSpeed)
+    minSpeed = maxSpeed;
 
   Transform* t = myTransform.get();
   if (!t) return;

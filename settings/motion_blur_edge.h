@@ -21,19 +21,19 @@ class MotionBlurEdge : public ImageEffectBase {
 
   MotionBlurEdge() : ImageEffectBase(kShaderName) {}
 
-  float blurAmount = 0.8f;   // accumulation strength at full speed
-  float endRadius = 0.5f;    // full strength from here (fraction of the image height)
-  float startRadius = 0.2f;  // sharp inside this (fraction of the image height)
-  float minSpeed = 10;       // m/s where the blur begins
-  float maxSpeed = 60;       // m/s where it is full
-  float centerOffsetX = 0;   // centre offset, fractions of the image width
-  float centerOffsetY = 0;   // and height
-  float transitionCurve = 1; // exponent of the falloff between the radii
-  bool debugView = false;    // shows the radial weight instead of the image
+  float blurAmount = 0.8f;    // accumulation strength at full speed
+  float endRadius = 0.5f;     // full strength from here (fraction of the image height)
+  float startRadius = 0.2f;   // sharp inside this (fraction of the image height)
+  float minSpeed = 10;        // m/s where the blur begins
+  float maxSpeed = 60;        // m/s where it is full
+  float centerOffsetX = 0;    // centre offset, fractions of the image width
+  float centerOffsetY = 0;    // and height
+  float transitionCurve = 1;  // exponent of the falloff between the radii
+  bool debugView = false;     // shows the radial weight instead of the image
 
-  float speedFactor = 0;     // 0..1, strength from speed
-  float speed = 0;           // last measured forward speed, m/s
-  platform::Vec3 lastPos;    // camera position at the previous measurement
+  float speedFactor = 0;                           // 0..1, strength from speed
+  float speed = 0;                                 // last measured forward speed, m/s
+  platform::Vec3 lastPos;                          // camera position at the previous measurement
   platform::Ref<platform::Transform> myTransform;  // the camera's own transform
   std::unique_ptr<platform::RenderImage> accumTexture;
 

@@ -2,8 +2,8 @@
 
 #include "platform/anim/animator.h"
 #include "platform/anim/legacy_animation.h"
-#include "platform/core/object_path.h"
 #include "platform/app/engine_setup.h"
+#include "platform/core/object_path.h"
 
 namespace platform {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/object_path.h"
 #include "platform/core/log.h"
+#include "platform/core/object_path.h"
 #include "platform/data/registry.h"
 
 namespace platform {
@@ -78,7 +78,10 @@ bool AnimatorParameters::fromJson(const nlohmann::json& j, AnimatorParameters& o
       }
       bool known = false;
       for (auto& [n, type] : kTypes)
-        if (*t == n) { p.type = type; known = true; }
+        if (*t == n) {
+          p.type = type;
+          known = true;
+        }
       if (!known) {
         error = name + ": unknown parameter type '" + t->get<std::string>() + "'";
         return false;

@@ -24,7 +24,10 @@ bool TransformKey::fromJson(const nlohmann::json& j, TransformKey& out, std::str
   for (auto& [k, v] : j.items()) {
     bool ok = true;
     if (k == "path") {
-      if (!v.is_string()) { error = "path: expected a string"; return false; }
+      if (!v.is_string()) {
+        error = "path: expected a string";
+        return false;
+      }
       out.path = v.get<std::string>();
     } else if (k == "time") {
       if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < 0) {
@@ -58,8 +61,8 @@ bool has(const TransformKey& k, Channel c) {
 }
 
 // The keys of `path` around `time` on one channel: the last at or before it and the first after it.
-bool bracket(const std::vector<TransformKey>& keys, const std::string& path, Channel c, float time,
-             const TransformKey*& before, const TransformKey*& after) {
+bool bracket(const std::vector<TransformKey>& keys, const std::string& path, Channel c, float time, const TransformKey*& before,
+             const TransformKey*& after) {
   before = after = nullptr;
   for (const auto& k : keys) {
     if (k.path != path || !has(k, c)) continue;
@@ -84,16 +87,22 @@ void KeyframeClip::apply(Transform& root, float time) const {
     if (!target) continue;
     const TransformKey *a, *b;
     if (bracket(keys, path, Channel::Position, time, a, b)) {
-      if (a && b) target->setLocalPosition(lerp(a->position, b->position, blendFactor(a, b, time)));
-      else target->setLocalPosition((a ? a : b)->position);
+      if (a && b)
+        target->setLocalPosition(lerp(a->position, b->position, blendFactor(a, b, time)));
+      else
+        target->setLocalPosition((a ? a : b)->position);
     }
     if (bracket(keys, path, Channel::Rotation, time, a, b)) {
-      if (a && b) target->setLocalRotation(slerp(Quat::euler(a->rotation), Quat::euler(b->rotation), blendFactor(a, b, time)));
-      else target->setLocalRotation(Quat::euler((a ? a : b)->rotation));
+      if (a && b)
+        target->setLocalRotation(slerp(Quat::euler(a->rotation), Quat::euler(b->rotation), blendFactor(a, b, time)));
+      else
+        target->setLocalRotation(Quat::euler((a ? a : b)->rotation));
     }
     if (bracket(keys, path, Channel::Scale, time, a, b)) {
-      if (a && b) target->setLocalScale(lerp(a->scale, b->scale, blendFactor(a, b, time)));
-      else target->setLocalScale((a ? a : b)->scale);
+      if (a && b)
+        target->setLocalScale(lerp(a->scale, b->scale, blendFactor(a, b, time)));
+      else
+        target->setLocalScale((a ? a : b)->scale);
     }
   }
 }

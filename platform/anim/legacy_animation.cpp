@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/core/object_path.h"
 #include "platform/core/log.h"
+#include "platform/core/object_path.h"
 #include "platform/data/registry.h"
 
 namespace platform {

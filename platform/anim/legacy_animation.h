@@ -11,7 +11,7 @@ namespace platform {
 
 struct AnimationState {
   std::string name;
-  float time = 0;   // seconds into the clip; setting it rewinds or skips
+  float time = 0;  // seconds into the clip; setting it rewinds or skips
   float speed = 1;
   float length = 0;
   bool playing = false;

@@ -64,9 +64,12 @@ Json prefsSection(Engine& engine) {
   Json out = Json::object();
   Store* store = engine.store() ? engine.store() : &Store::instance();
   for (auto& [key, value] : store->values()) {
-    if (auto* i = std::get_if<int>(&value)) out[key] = *i;
-    else if (auto* f = std::get_if<float>(&value)) out[key] = dumpNumber(*f, 6);
-    else out[key] = std::get<std::string>(value);
+    if (auto* i = std::get_if<int>(&value))
+      out[key] = *i;
+    else if (auto* f = std::get_if<float>(&value))
+      out[key] = dumpNumber(*f, 6);
+    else
+      out[key] = std::get<std::string>(value);
   }
   return out;
 }
@@ -87,8 +90,10 @@ Json dumpState(Engine& engine) {
   Json requests = Json::array();
   for (auto& r : scenes.requests()) {
     Json j = {{"frame", r.frame}, {"way", r.way}, {"refused", r.refused}};
-    if (r.scene.empty()) j["index"] = r.index;
-    else j["scene"] = r.scene;
+    if (r.scene.empty())
+      j["index"] = r.index;
+    else
+      j["scene"] = r.scene;
     requests.push_back(std::move(j));
   }
   d["loadRequests"] = std::move(requests);

@@ -12,7 +12,7 @@ namespace platform {
 
 struct RunOptions {
   bool headless = true;
-  bool render = false;        // headless runs render offscreen only when a screenshot is asked for
+  bool render = false;  // headless runs render offscreen only when a screenshot is asked for
   // Headless runs that only want the last frame's picture draw from this frame on (earlier frames
   // keep the renderer's bookkeeping without drawing); 0 draws every frame.
   long renderFromFrame = 0;

@@ -11,12 +11,11 @@ namespace platform {
 using Json = nlohmann::json;
 
 namespace {
-constexpr std::array<const char*, 9> kKinds = {"key", "axis", "button", "click", "select",
+constexpr std::array<const char*, 9> kKinds = {"key",  "axis",  "button",      "click", "select",
                                                "call", "mouse", "mouseButton", "dump"};
 }
 
-bool parseInputScript(const std::string& text, const std::string& file, std::vector<ScriptEvent>& out,
-                      std::string& error) {
+bool parseInputScript(const std::string& text, const std::string& file, std::vector<ScriptEvent>& out, std::string& error) {
   Json j;
   try {
     j = Json::parse(text);
@@ -86,9 +85,12 @@ bool runCallEvent(Engine& engine, const Json& call, std::string& error) {
   BindingArg arg;
   if (call.contains("arg")) {
     const Json& a = call["arg"];
-    if (a.is_string()) arg = a.get<std::string>();
-    else if (a.is_boolean()) arg = a.get<bool>();
-    else if (a.is_number()) arg = a.get<double>();
+    if (a.is_string())
+      arg = a.get<std::string>();
+    else if (a.is_boolean())
+      arg = a.get<bool>();
+    else if (a.is_number())
+      arg = a.get<double>();
     else if (a.is_object() && a.contains("ref") && a["ref"].is_string()) {
       Object* o = findByPath(engine, a["ref"].get<std::string>());
       if (!o) {

@@ -26,8 +26,7 @@ struct ScriptEvent {
 };
 
 // Reads and checks a script (events sorted by frame, in file order within a frame).
-bool parseInputScript(const std::string& text, const std::string& file, std::vector<ScriptEvent>& out,
-                      std::string& error);
+bool parseInputScript(const std::string& text, const std::string& file, std::vector<ScriptEvent>& out, std::string& error);
 
 // Runs a "call" event: the registered operation of a component on the object at a path.
 bool runCallEvent(Engine& engine, const nlohmann::json& call, std::string& error);

@@ -47,8 +47,10 @@ void LoadingScreen::onFrame() {
   // frame's progress.
   if (!load_ || load_->isDone()) return;
   float p = load_->progress();
-  if (!manual_) progress_ = wholePercent(p);
-  else progress_ = reachedHoldPoint(p) ? 100 : wholePercent(p / 0.9f);
+  if (!manual_)
+    progress_ = wholePercent(p);
+  else
+    progress_ = reachedHoldPoint(p) ? 100 : wholePercent(p / 0.9f);
 }
 
 void LoadingScreen::abandonRunning() {
@@ -73,8 +75,7 @@ void LoadingScreen::LoadAdditive(const std::string& sceneName) {
   startRoutine(additiveSequence(sceneName, generation_));
 }
 
-Routine LoadingScreen::loadSequence(std::string sceneName, bool manualActivation, std::string loadingSceneName,
-                                    long generation) {
+Routine LoadingScreen::loadSequence(std::string sceneName, bool manualActivation, std::string loadingSceneName, long generation) {
   WaitingForActivation.clear();
   progress_ = 0;
   activation_ = true;

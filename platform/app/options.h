@@ -11,18 +11,18 @@
 namespace platform {
 
 struct RunnerOptions {
-  RunOptions run;             // headless, assets folder, seed, autopilot, offscreen rendering
-  bool headlessAsked = false; // --headless given (without it a display opens a window)
-  std::string scene;          // build-list name, scene file path or build index; empty: index 0
+  RunOptions run;              // headless, assets folder, seed, autopilot, offscreen rendering
+  bool headlessAsked = false;  // --headless given (without it a display opens a window)
+  std::string scene;           // build-list name, scene file path or build index; empty: index 0
   long frames = 600;
   bool framesGiven = false;
-  double seconds = -1;        // when given, frames = seconds / dt rounded up
+  double seconds = -1;  // when given, frames = seconds / dt rounded up
   double dt = 0.0166667;
   double fixedDt = 0.02;
   std::string input;
   std::string dump;
   std::string screenshot;
-  std::string prefs;          // empty: the store's default file
+  std::string prefs;  // empty: the store's default file
   bool demo = false;
   bool help = false;
 };

@@ -60,7 +60,8 @@ class DemoTracker {
       lastPosition_ = p;
     }
     for (Object* o : engine.liveObjects())
-      if (o->tag() == "Pick Up" && seen_.insert(o->lifeToken().get()).second) pickups_.push_back({Ref<Object>(o), o->scene(), false});
+      if (o->tag() == "Pick Up" && seen_.insert(o->lifeToken().get()).second)
+        pickups_.push_back({Ref<Object>(o), o->scene(), false});
     for (auto& p : pickups_) {
       if (p.counted) continue;
       Object* o = p.object.get();
@@ -138,8 +139,10 @@ int Session::run() {
     std::stringstream text;
     text << in.rdbuf();
     std::string error;
-    if (!in) error = "Input script '" + options_.input + "' cannot be read";
-    else parseInputScript(text.str(), options_.input, events, error);
+    if (!in)
+      error = "Input script '" + options_.input + "' cannot be read";
+    else
+      parseInputScript(text.str(), options_.input, events, error);
     if (!error.empty()) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 2;

@@ -62,8 +62,7 @@ bool App::openUrl(const std::string& url) {
   // Reap the opener when it exits so it never lingers as a zombie.
   std::thread([pid] {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   }).detach();
   return true;
 }

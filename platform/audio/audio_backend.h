@@ -12,11 +12,11 @@ namespace platform {
 
 struct VoiceSettings {
   bool loop = false;
-  float gain = 1;   // volume, 0 when muted
+  float gain = 1;  // volume, 0 when muted
   float pitch = 1;
   bool spatial = true;
   Vec3 position;
-  Vec3 velocity;    // already scaled by the Doppler level
+  Vec3 velocity;  // already scaled by the Doppler level
   float minDistance = 1;
   float maxDistance = 500;
 };

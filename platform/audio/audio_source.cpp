@@ -106,8 +106,10 @@ void AudioSource::setTime(float seconds) {
   if (!std::isfinite(seconds)) return;
   float len = (playing_ ? playingClip_ : clip).length();
   time_ = std::clamp(seconds, 0.0f, std::max(0.0f, len - 1e-4f));
-  if (playing_) queue(Command::Seek, {}, time_);
-  else seekPending_ = true;
+  if (playing_)
+    queue(Command::Seek, {}, time_);
+  else
+    seekPending_ = true;
 }
 
 void AudioSource::advance(float seconds) {

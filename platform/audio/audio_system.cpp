@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/core/object_path.h"
 #include "platform/app/engine_setup.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/openal_backend.h"
 #include "platform/core/log.h"
+#include "platform/core/object_path.h"
 #include "platform/render/camera.h"
 
 namespace platform {
@@ -16,8 +16,10 @@ namespace platform {
 namespace {
 [[maybe_unused]] const bool kFactory = registerSystemFactory(40, [](Engine& engine, const RunOptions& options) {
   // Headless runs play nothing; their sources still keep their state for the dump.
-  if (options.headless) engine.addSystem(std::make_unique<AudioSystem>(engine, makeNullAudioBackend()));
-  else engine.addSystem(AudioSystem::withDefaultDevice(engine));
+  if (options.headless)
+    engine.addSystem(std::make_unique<AudioSystem>(engine, makeNullAudioBackend()));
+  else
+    engine.addSystem(AudioSystem::withDefaultDevice(engine));
 });
 [[maybe_unused]] const bool kDump = registerDumpSection("audio", &AudioSystem::dump);
 }  // namespace

@@ -14,9 +14,7 @@ namespace {
 constexpr float kTwoPi = 6.28318530718f;
 constexpr float kRate = static_cast<float>(kClipSampleRate);
 
-std::vector<float> silence(float seconds) {
-  return std::vector<float>(static_cast<size_t>(seconds * kRate), 0.0f);
-}
+std::vector<float> silence(float seconds) { return std::vector<float>(static_cast<size_t>(seconds * kRate), 0.0f); }
 
 // Deterministic white noise, so every run makes the same sounds.
 class Noise {
@@ -131,8 +129,7 @@ const std::vector<Recipe>& recipes() {
        [] {
          auto s = noiseLoop(1.0f, 21, 1400, 3, false, false);
          // A squeal on top of the scrub; 900 whole cycles per second keeps the loop seamless.
-         for (size_t i = 0; i < s.size(); ++i)
-           s[i] = 0.7f * s[i] + 0.3f * std::sin(kTwoPi * 900 * static_cast<float>(i) / kRate);
+         for (size_t i = 0; i < s.size(); ++i) s[i] = 0.7f * s[i] + 0.3f * std::sin(kTwoPi * 900 * static_cast<float>(i) / kRate);
          normalize(s);
          return s;
        }},
@@ -153,15 +150,21 @@ const std::vector<Recipe>& recipes() {
        }},
       // Wail: a slow rise and fall around 900 Hz.
       {"siren_a", true,
-       [] { return sweptTone(2.0f, [](float t) { return 900 + 300 * std::sin(kTwoPi * t / 2.0f); }, 0.2f); }},
+       [] {
+         return sweptTone(
+             2.0f, [](float t) { return 900 + 300 * std::sin(kTwoPi * t / 2.0f); }, 0.2f);
+       }},
       // Yelp: a fast triangle sweep around 1000 Hz, four per second.
       {"siren_b", true,
        [] {
-         return sweptTone(1.0f, [](float t) {
-           float u = std::fmod(t * 4, 1.0f);
-           float tri = u < 0.5f ? u * 2 : 2 - u * 2;  // 0..1..0
-           return 600 + 800 * tri;
-         }, 0.3f);
+         return sweptTone(
+             1.0f,
+             [](float t) {
+               float u = std::fmod(t * 4, 1.0f);
+               float tri = u < 0.5f ? u * 2 : 2 - u * 2;  // 0..1..0
+               return 600 + 800 * tri;
+             },
+             0.3f);
        }},
       {"nitro", true, [] { return noiseLoop(1.0f, 51, 3000, 0.8f, true, false); }},
       {"rumble", true,
@@ -171,7 +174,11 @@ const std::vector<Recipe>& recipes() {
          normalize(s);
          return s;
        }},
-      {"beep", true, [] { return sweptTone(1.0f, [](float) { return 440.0f; }, 0); }},
+      {"beep", true,
+       [] {
+         return sweptTone(
+             1.0f, [](float) { return 440.0f; }, 0);
+       }},
       {"pickup", false,
        [] {
          auto s = silence(0.25f);

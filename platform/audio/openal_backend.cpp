@@ -153,8 +153,8 @@ std::unique_ptr<OpenAlBackend> openLoopbackAudioDevice(int sampleRate, std::stri
     error = "the loopback device cannot render stereo float samples at " + std::to_string(sampleRate) + " Hz";
     return nullptr;
   }
-  const ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                          ALC_FREQUENCY, sampleRate, 0};
+  const ALCint attrs[] = {
+      ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY, sampleRate, 0};
   impl->context = alcCreateContext(impl->device, attrs);
   if (!impl->context) {
     error = "the loopback device refused a context";

@@ -37,11 +37,17 @@ class Component : public Lifetime {
   bool destroyed() const { return destroyed_; }
 
   template <class T>
-  T* getComponent() const { return object_->getComponent<T>(); }
+  T* getComponent() const {
+    return object_->getComponent<T>();
+  }
   template <class T>
-  T* getComponentInChildren(bool includeInactive = false) const { return object_->getComponentInChildren<T>(includeInactive); }
+  T* getComponentInChildren(bool includeInactive = false) const {
+    return object_->getComponentInChildren<T>(includeInactive);
+  }
   template <class T>
-  T* getComponentInParent() const { return object_->getComponentInParent<T>(); }
+  T* getComponentInParent() const {
+    return object_->getComponentInParent<T>();
+  }
 
   // Routines run across frames and die with their component.
   void startRoutine(Routine routine);
@@ -56,10 +62,14 @@ class Component : public Lifetime {
     scheduleCall([this, method] { (static_cast<T*>(this)->*method)(); }, delay, rate, memberKey(method));
   }
   template <class T>
-  void cancelInvoke(void (T::*method)()) { cancelCalls(memberKey(method)); }
+  void cancelInvoke(void (T::*method)()) {
+    cancelCalls(memberKey(method));
+  }
   void cancelInvoke() { cancelCalls(0); }
   template <class T>
-  bool isInvoking(void (T::*method)()) const { return hasCalls(memberKey(method)); }
+  bool isInvoking(void (T::*method)()) const {
+    return hasCalls(memberKey(method));
+  }
 
   // Callbacks.
   virtual void onCreate() {}

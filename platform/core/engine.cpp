@@ -98,8 +98,7 @@ void Engine::destroy(Component& c, float delay) {
     scheduleTimedDestroy(nullptr, Ref<Component>(c), delay);
     return;
   }
-  if (std::find(componentDestroyQueue_.begin(), componentDestroyQueue_.end(), &c) != componentDestroyQueue_.end())
-    return;
+  if (std::find(componentDestroyQueue_.begin(), componentDestroyQueue_.end(), &c) != componentDestroyQueue_.end()) return;
   componentDestroyQueue_.push_back(&c);
 }
 
@@ -126,9 +125,7 @@ void Engine::moveToScene(Object& root, SceneId scene) {
   }
 }
 
-bool Engine::isLive(const Object& o) const {
-  return !o.destroyed_ && (o.scene_ == kPersistentScene || scenes_.isOpen(o.scene_));
-}
+bool Engine::isLive(const Object& o) const { return !o.destroyed_ && (o.scene_ == kPersistentScene || scenes_.isOpen(o.scene_)); }
 
 Object* Engine::find(const std::string& name) const {
   std::string_view path = name;
@@ -143,8 +140,7 @@ Object* Engine::find(const std::string& name) const {
     if (!isLive(*o) || !o->activeInHierarchy() || o->name() != head) continue;
     if (rootOnly && o->transform().parent()) continue;
     if (rest.empty()) return o.get();
-    if (Transform* t = o->transform().find(rest); t && t->gameObject().activeInHierarchy())
-      return &t->gameObject();
+    if (Transform* t = o->transform().find(rest); t && t->gameObject().activeInHierarchy()) return &t->gameObject();
   }
   return nullptr;
 }
@@ -187,8 +183,10 @@ void Engine::componentAttached(Component& c) {
     listsDirty_ = true;
     return;
   }
-  if (!sceneLive(o.scene_)) deferredCreation_.push_back(&c);
-  else componentStateChanged(c);  // creates it now, or when its object first becomes active
+  if (!sceneLive(o.scene_))
+    deferredCreation_.push_back(&c);
+  else
+    componentStateChanged(c);  // creates it now, or when its object first becomes active
 }
 
 void Engine::create(Component& c) {
@@ -351,8 +349,10 @@ void Engine::runCallsAndRoutines() {
     // A repeating call runs as often as its period fits into the time that passed (within
     // reason), so its count does not depend on the frame rate.
     for (int runs = 0; runs < 64 && !s.cancelled && !s.alive.expired() && time_.time >= s.due; ++runs) {
-      if (s.rate > 0) s.due += std::max(s.rate, 1e-4f);
-      else s.cancelled = true;
+      if (s.rate > 0)
+        s.due += std::max(s.rate, 1e-4f);
+      else
+        s.cancelled = true;
       // Calls scheduled meanwhile land in newCalls_ and nothing erases here, so `s` (and the
       // function it holds) stays put while it runs: no copy needed.
       s.fn();
@@ -512,9 +512,7 @@ void Engine::processDestruction() {
       if (Object* o = t.object.get()) markDestroyTree(*o);
       if (Component* c = t.component.get()) destroy(*c);
     }
-    std::erase_if(timedDestroys_, [this](const TimedDestroy& t) {
-      return (!t.object && !t.component) || time_.time >= t.due;
-    });
+    std::erase_if(timedDestroys_, [this](const TimedDestroy& t) { return (!t.object && !t.component) || time_.time >= t.due; });
   }
   // Callbacks may ask for more destruction; a few rounds settle it.
   for (int round = 0; round < 8 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty()); ++round) {

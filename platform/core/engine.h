@@ -21,15 +21,15 @@ class Store;
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
-  virtual void beginFrame() {}                 // read input: per-frame edges
-  virtual void fixedStep(float /*dt*/) {}      // one physics step
-  virtual void afterFixedStep() {}             // contact callbacks
-  virtual void afterFrame() {}                 // after onFrame and routines: animation, IK
-  virtual void render() {}                     // cameras and post-processing
-  virtual void guiBegin() {}                   // around the immediate-mode GUI passes
+  virtual void beginFrame() {}             // read input: per-frame edges
+  virtual void fixedStep(float /*dt*/) {}  // one physics step
+  virtual void afterFixedStep() {}         // contact callbacks
+  virtual void afterFrame() {}             // after onFrame and routines: animation, IK
+  virtual void render() {}                 // cameras and post-processing
+  virtual void guiBegin() {}               // around the immediate-mode GUI passes
   virtual void guiEnd() {}
-  virtual void present() {}                    // after the GUI: show the frame, play audio
-  virtual void endFrame() {}                   // after destruction
+  virtual void present() {}   // after the GUI: show the frame, play audio
+  virtual void endFrame() {}  // after destruction
   virtual void objectDestroyed(Object& /*object*/) {}
 };
 
@@ -216,7 +216,7 @@ class Engine {
   std::vector<TimedDestroy> timedDestroys_;
   std::vector<Object*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;
-  std::vector<Object*> dyingObjects_;          // the queues swap into these while they are worked off
+  std::vector<Object*> dyingObjects_;  // the queues swap into these while they are worked off
   std::vector<Component*> dyingComponents_;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
   uint64_t nextCreationIndex_ = 1;

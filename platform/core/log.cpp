@@ -48,9 +48,8 @@ void Log::setFrame(long frame) { state().frame = frame; }
 
 size_t Log::count(LogChannel channel, const std::string& text) {
   const auto& e = state().entries;
-  return static_cast<size_t>(std::count_if(e.begin(), e.end(), [&](const LogEntry& x) {
-    return x.channel == channel && x.text == text;
-  }));
+  return static_cast<size_t>(
+      std::count_if(e.begin(), e.end(), [&](const LogEntry& x) { return x.channel == channel && x.text == text; }));
 }
 
 }  // namespace platform

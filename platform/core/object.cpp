@@ -51,8 +51,7 @@ void Object::refreshActive(bool parentActive) {
     for (size_t i = 0; i < components_.size(); ++i) engine_->componentStateChanged(*components_[i]);
   }
   // Children follow even when this object did not change, since they may have been out of step.
-  for (size_t i = 0; i < transform_.children().size(); ++i)
-    transform_.children()[i]->gameObject().refreshActive(now);
+  for (size_t i = 0; i < transform_.children().size(); ++i) transform_.children()[i]->gameObject().refreshActive(now);
 }
 
 }  // namespace platform

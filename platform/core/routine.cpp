@@ -11,9 +11,7 @@ namespace platform {
 void Routine::promise_type::unhandled_exception() {
   try {
     throw;
-  } catch (const std::exception& e) {
-    Log::error(std::string("A routine stopped with an error: ") + e.what());
-  } catch (...) {
+  } catch (const std::exception& e) { Log::error(std::string("A routine stopped with an error: ") + e.what()); } catch (...) {
     Log::error("A routine stopped with an unknown error");
   }
 }

@@ -11,7 +11,7 @@ namespace platform {
 namespace {
 const SceneInfo kNoSceneInfo{};
 constexpr int kByName = INT_MIN;  // the request names its scene
-}
+}  // namespace
 
 int SceneManager::addScene(const std::string& name) {
   int i = buildIndexOf(name);
@@ -153,8 +153,10 @@ void SceneManager::advanceBackgroundLoads() {
     if (load->done_ || load->abandoned_) continue;
     std::string error;
     if (load->stage_ == 0) {
-      if (!source_) error = "No scene source is set up to load '" + load->name_ + "'";
-      else load->plan_ = source_->prepare(load->name_, error);
+      if (!source_)
+        error = "No scene source is set up to load '" + load->name_ + "'";
+      else
+        load->plan_ = source_->prepare(load->name_, error);
       if (!load->plan_) {
         Log::error(error);
         load->failed_ = load->done_ = true;

@@ -114,7 +114,9 @@ class SceneManager {
   void reset();
 
  private:
-  struct Pending { std::string name; };
+  struct Pending {
+    std::string name;
+  };
   bool checkName(const std::string& name, int index, const std::string& way, std::string& resolved);
   bool buildScene(ScenePlan& plan, SceneId scene, std::string& error);
   void activate(SceneId scene, const std::string& name, bool additive);

@@ -38,6 +38,7 @@ class RealClock : public Clock {
   RealClock();
   double now() override;
   void sleepFor(double seconds) override;
+
  private:
   double start_;
 };
@@ -45,8 +46,13 @@ class RealClock : public Clock {
 class SimulatedClock : public Clock {
  public:
   double now() override { return now_; }
-  void sleepFor(double seconds) override { if (seconds > 0) now_ += seconds; }
-  void advance(double seconds) { if (seconds > 0) now_ += seconds; }
+  void sleepFor(double seconds) override {
+    if (seconds > 0) now_ += seconds;
+  }
+  void advance(double seconds) {
+    if (seconds > 0) now_ += seconds;
+  }
+
  private:
   double now_ = 0;
 };

@@ -8,21 +8,13 @@ namespace platform {
 
 const std::shared_ptr<char>& Transform::lifeToken() const { return owner_->lifeToken(); }
 
-Vec3 Transform::position() const {
-  return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
-}
+Vec3 Transform::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
 
-Quat Transform::rotation() const {
-  return parent_ ? (parent_->rotation() * localRotation_).normalized() : localRotation_;
-}
+Quat Transform::rotation() const { return parent_ ? (parent_->rotation() * localRotation_).normalized() : localRotation_; }
 
-Vec3 Transform::lossyScale() const {
-  return parent_ ? scale(parent_->lossyScale(), localScale_) : localScale_;
-}
+Vec3 Transform::lossyScale() const { return parent_ ? scale(parent_->lossyScale(), localScale_) : localScale_; }
 
-void Transform::setPosition(Vec3 p) {
-  localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
-}
+void Transform::setPosition(Vec3 p) { localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p; }
 
 void Transform::setRotation(Quat q) {
   localRotation_ = parent_ ? (parent_->rotation().inverse() * q).normalized() : q.normalized();
@@ -43,9 +35,7 @@ Vec3 Transform::inverseTransformPoint(Vec3 world) const {
 
 Vec3 Transform::transformVector(Vec3 local) const { return rotation() * scale(lossyScale(), local); }
 
-Vec3 Transform::inverseTransformVector(Vec3 world) const {
-  return divideSafe(rotation().inverse() * world, lossyScale());
-}
+Vec3 Transform::inverseTransformVector(Vec3 world) const { return divideSafe(rotation().inverse() * world, lossyScale()); }
 
 void Transform::translate(Vec3 delta, Space space) {
   setPosition(position() + (space == Space::Self ? rotation() * delta : delta));
@@ -53,14 +43,18 @@ void Transform::translate(Vec3 delta, Space space) {
 
 void Transform::rotate(Vec3 e, Space space) {
   Quat q = Quat::euler(e);
-  if (space == Space::Self) localRotation_ = (localRotation_ * q).normalized();
-  else setRotation(q * rotation());
+  if (space == Space::Self)
+    localRotation_ = (localRotation_ * q).normalized();
+  else
+    setRotation(q * rotation());
 }
 
 void Transform::rotate(Vec3 axis, float degrees, Space space) {
   Quat q = Quat::angleAxis(degrees, axis);
-  if (space == Space::Self) localRotation_ = (localRotation_ * q).normalized();
-  else setRotation(q * rotation());
+  if (space == Space::Self)
+    localRotation_ = (localRotation_ * q).normalized();
+  else
+    setRotation(q * rotation());
 }
 
 void Transform::rotateAround(Vec3 point, Vec3 axis, float degrees) {
@@ -109,7 +103,10 @@ Transform* Transform::find(std::string_view path) const {
     path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     const Transform* next = nullptr;
     for (Transform* c : cur->children_)
-      if (c->owner_->name() == head) { next = c; break; }
+      if (c->owner_->name() == head) {
+        next = c;
+        break;
+      }
     cur = next;
   }
   return const_cast<Transform*>(cur);

@@ -36,7 +36,10 @@ class Transform {
   Quat rotation() const;
   void setPosition(Vec3 p);
   void setRotation(Quat q);
-  void setPositionAndRotation(Vec3 p, Quat q) { setPosition(p); setRotation(q); }
+  void setPositionAndRotation(Vec3 p, Quat q) {
+    setPosition(p);
+    setRotation(q);
+  }
   Vec3 eulerAngles() const { return rotation().eulerAngles(); }
   void setEulerAngles(Vec3 e) { setRotation(Quat::euler(e)); }
   Vec3 lossyScale() const;

@@ -90,8 +90,7 @@ Object* instantiatePrefab(const std::string& path, Vec3 position, Quat rotation)
   std::string error;
   auto plan = prepareSceneText(scene.dump(), "instance of " + path, assets, error);
   bool ok = plan != nullptr;
-  if (ok) ok = plan->build(engine, kStagingScene, 0, plan->objectCount(), error) &&
-               plan->finish(engine, kStagingScene, error);
+  if (ok) ok = plan->build(engine, kStagingScene, 0, plan->objectCount(), error) && plan->finish(engine, kStagingScene, error);
   if (!ok) {
     engine.destroyScene(kStagingScene);
     Log::error(error);

@@ -223,24 +223,36 @@ bool readBindings(const Json& j, EventBindings& out, LoadContext& ctx, std::stri
     Json target = b["target"].is_string() ? Json{{"ref", b["target"]}} : b["target"];
     std::string comp = dst.component;
     Binding* slot = &dst;
-    if (!ctx.deferRef(target, [slot, comp](Object& o, std::string& e) {
-          slot->target = Ref<Object>(o);
-          if (!Registry::instance().componentOf(o, comp)) {
-            e = "binding target '" + o.name() + "' has no component '" + comp + "'";
-            return false;
-          }
-          return true;
-        }, error)) {
+    if (!ctx.deferRef(
+            target,
+            [slot, comp](Object& o, std::string& e) {
+              slot->target = Ref<Object>(o);
+              if (!Registry::instance().componentOf(o, comp)) {
+                e = "binding target '" + o.name() + "' has no component '" + comp + "'";
+                return false;
+              }
+              return true;
+            },
+            error)) {
       error = where + error;
       return false;
     }
     if (b.contains("arg")) {
       const Json& a = b["arg"];
-      if (a.is_string()) dst.arg = a.get<std::string>();
-      else if (a.is_boolean()) dst.arg = a.get<bool>();
-      else if (a.is_number()) dst.arg = a.get<double>();
+      if (a.is_string())
+        dst.arg = a.get<std::string>();
+      else if (a.is_boolean())
+        dst.arg = a.get<bool>();
+      else if (a.is_number())
+        dst.arg = a.get<double>();
       else if (a.is_object() && a.contains("ref")) {
-        if (!ctx.deferRef(a, [slot](Object& o, std::string&) { slot->arg = Ref<Object>(o); return true; }, error)) {
+        if (!ctx.deferRef(
+                a,
+                [slot](Object& o, std::string&) {
+                  slot->arg = Ref<Object>(o);
+                  return true;
+                },
+                error)) {
           error = where + error;
           return false;
         }
@@ -249,9 +261,8 @@ bool readBindings(const Json& j, EventBindings& out, LoadContext& ctx, std::stri
         return false;
       }
       bool whole = a.is_number_integer() || (a.is_number_float() && a.get<double>() == std::floor(a.get<double>()));
-      bool fits = (m->argKind == 1 && a.is_string()) || (m->argKind == 4 && a.is_boolean()) ||
-                  (m->argKind == 2 && whole) || (m->argKind == 3 && a.is_number()) ||
-                  ((m->argKind == 5 || m->argKind == 6) && a.is_object());
+      bool fits = (m->argKind == 1 && a.is_string()) || (m->argKind == 4 && a.is_boolean()) || (m->argKind == 2 && whole) ||
+                  (m->argKind == 3 && a.is_number()) || ((m->argKind == 5 || m->argKind == 6) && a.is_object());
       if (!fits) {
         error = where + "'" + dst.method + "' does not take an argument of that kind";
         return false;

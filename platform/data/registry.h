@@ -11,8 +11,8 @@
 //   SKIDLINE_RECORD(FrictionCurve) { r.field("extremumSlip", &FrictionCurve::extremumSlip); }
 //   SKIDLINE_ENUM(DriveType, {{"FrontWheelDrive", DriveType::FrontWheelDrive}, ...});
 #include <array>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -147,14 +147,30 @@ class Registry {
 
 // ------------------------------------------------------------------ reading values
 
-template <class T> struct IsRef : std::false_type {};
-template <class T> struct IsRef<Ref<T>> : std::true_type { using Target = T; };
-template <class T> struct IsVector : std::false_type {};
-template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type { using Element = T; };
-template <class T> struct IsArray : std::false_type {};
-template <class T, size_t N> struct IsArray<std::array<T, N>> : std::true_type { using Element = T; };
-template <class T> struct IsStringMap : std::false_type {};
-template <class T> struct IsStringMap<std::map<std::string, T>> : std::true_type { using Element = T; };
+template <class T>
+struct IsRef : std::false_type {};
+template <class T>
+struct IsRef<Ref<T>> : std::true_type {
+  using Target = T;
+};
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {
+  using Element = T;
+};
+template <class T>
+struct IsArray : std::false_type {};
+template <class T, size_t N>
+struct IsArray<std::array<T, N>> : std::true_type {
+  using Element = T;
+};
+template <class T>
+struct IsStringMap : std::false_type {};
+template <class T>
+struct IsStringMap<std::map<std::string, T>> : std::true_type {
+  using Element = T;
+};
 
 bool readFloats(const Json& j, float* out, int n, std::string& error);
 // A JSON number as a float: false when it is out of the float range.
@@ -203,14 +219,20 @@ bool assignRef(Object& o, Ref<T>& out, std::string& error, const std::string& co
 template <class V>
 bool readValue(const Json& j, V& out, LoadContext& ctx, std::string& error) {
   if constexpr (std::is_same_v<V, bool>) {
-    if (!j.is_boolean()) { error = "expected true or false, found " + jsonKind(j); return false; }
+    if (!j.is_boolean()) {
+      error = "expected true or false, found " + jsonKind(j);
+      return false;
+    }
     out = j.get<bool>();
   } else if constexpr (std::is_enum_v<V>) {
     auto* values = Registry::instance().enumValues(std::type_index(typeid(V)));
     if (j.is_string()) {
       if (values)
         for (auto& [n, v] : *values)
-          if (n == j.get_ref<const std::string&>()) { out = static_cast<V>(v); return true; }
+          if (n == j.get_ref<const std::string&>()) {
+            out = static_cast<V>(v);
+            return true;
+          }
       error = "unknown value '" + j.get<std::string>() + "'";
       return false;
     }
@@ -218,7 +240,10 @@ bool readValue(const Json& j, V& out, LoadContext& ctx, std::string& error) {
       // A number must be one of the named values.
       long long n = j.is_number_unsigned() ? -1 : j.get<long long>();
       for (auto& [name, v] : *values)
-        if (v == n) { out = static_cast<V>(v); return true; }
+        if (v == n) {
+          out = static_cast<V>(v);
+          return true;
+        }
       error = "no value numbered " + j.dump();
       return false;
     }
@@ -233,10 +258,16 @@ bool readValue(const Json& j, V& out, LoadContext& ctx, std::string& error) {
   } else if constexpr (std::is_same_v<V, float>) {
     return readFloat(j, out, error);
   } else if constexpr (std::is_floating_point_v<V>) {
-    if (!j.is_number()) { error = "expected a number, found " + jsonKind(j); return false; }
+    if (!j.is_number()) {
+      error = "expected a number, found " + jsonKind(j);
+      return false;
+    }
     out = static_cast<V>(j.get<double>());
   } else if constexpr (std::is_same_v<V, std::string>) {
-    if (!j.is_string()) { error = "expected a string, found " + jsonKind(j); return false; }
+    if (!j.is_string()) {
+      error = "expected a string, found " + jsonKind(j);
+      return false;
+    }
     out = j.get<std::string>();
   } else if constexpr (std::is_same_v<V, Vec2>) {
     return readFloats(j, &out.x, 2, error);
@@ -245,7 +276,10 @@ bool readValue(const Json& j, V& out, LoadContext& ctx, std::string& error) {
   } else if constexpr (std::is_same_v<V, Vec4>) {
     return readFloats(j, &out.x, 4, error);
   } else if constexpr (std::is_same_v<V, Color>) {
-    if (j.is_array() && j.size() == 3) { out.a = 1; return readFloats(j, &out.r, 3, error); }
+    if (j.is_array() && j.size() == 3) {
+      out.a = 1;
+      return readFloats(j, &out.r, 3, error);
+    }
     return readFloats(j, &out.r, 4, error);
   } else if constexpr (std::is_same_v<V, Rect>) {
     return readFloats(j, &out.x, 4, error);
@@ -254,20 +288,31 @@ bool readValue(const Json& j, V& out, LoadContext& ctx, std::string& error) {
     if (!readFloats(j, &e.x, 3, error)) return false;
     out = Quat::euler(e);
   } else if constexpr (IsRef<V>::value) {
-    if (j.is_null()) { out.reset(); return true; }
+    if (j.is_null()) {
+      out.reset();
+      return true;
+    }
     std::string componentType;
     if (j.is_object() && j.contains("component")) {
-      if (!j["component"].is_string()) { error = "\"component\" must be a type name"; return false; }
+      if (!j["component"].is_string()) {
+        error = "\"component\" must be a type name";
+        return false;
+      }
       componentType = j["component"].get<std::string>();
-      if (!Registry::instance().find(componentType)) { error = "unknown type '" + componentType + "'"; return false; }
+      if (!Registry::instance().find(componentType)) {
+        error = "unknown type '" + componentType + "'";
+        return false;
+      }
     }
     V* slot = &out;
-    return ctx.deferRef(j, [slot, componentType](Object& o, std::string& err) {
-      return assignRef(o, *slot, err, componentType);
-    }, error);
+    return ctx.deferRef(
+        j, [slot, componentType](Object& o, std::string& err) { return assignRef(o, *slot, err, componentType); }, error);
   } else if constexpr (IsVector<V>::value) {
     using E = typename IsVector<V>::Element;
-    if (!j.is_array()) { error = "expected a list, found " + jsonKind(j); return false; }
+    if (!j.is_array()) {
+      error = "expected a list, found " + jsonKind(j);
+      return false;
+    }
     out.clear();
     out.resize(j.size());  // sized once: deferred references point into it
     for (size_t i = 0; i < j.size(); ++i) {
@@ -279,7 +324,10 @@ bool readValue(const Json& j, V& out, LoadContext& ctx, std::string& error) {
       } else {
         ok = readValue(j[i], out[i], ctx, error);
       }
-      if (!ok) { error = "item " + std::to_string(i) + ": " + error; return false; }
+      if (!ok) {
+        error = "item " + std::to_string(i) + ": " + error;
+        return false;
+      }
     }
   } else if constexpr (IsArray<V>::value) {
     if (!j.is_array() || j.size() != out.size()) {
@@ -287,25 +335,46 @@ bool readValue(const Json& j, V& out, LoadContext& ctx, std::string& error) {
       return false;
     }
     for (size_t i = 0; i < out.size(); ++i)
-      if (!readValue(j[i], out[i], ctx, error)) { error = "item " + std::to_string(i) + ": " + error; return false; }
+      if (!readValue(j[i], out[i], ctx, error)) {
+        error = "item " + std::to_string(i) + ": " + error;
+        return false;
+      }
   } else if constexpr (IsStringMap<V>::value) {
-    if (!j.is_object()) { error = "expected an object, found " + jsonKind(j); return false; }
+    if (!j.is_object()) {
+      error = "expected an object, found " + jsonKind(j);
+      return false;
+    }
     out.clear();
     for (auto& [k, v] : j.items())
-      if (!readValue(v, out[k], ctx, error)) { error = k + ": " + error; return false; }
+      if (!readValue(v, out[k], ctx, error)) {
+        error = k + ": " + error;
+        return false;
+      }
   } else if constexpr (std::is_same_v<V, EventBindings>) {
     return readBindings(j, out, ctx, error);
-  } else if constexpr (requires(std::string& e) { V::fromJson(j, out, e); }) {
+  } else if constexpr (requires(std::string & e) { V::fromJson(j, out, e); }) {
     // Engine value types that read themselves (audio clips, textures and the like).
     return V::fromJson(j, out, error);
   } else {
     const TypeInfo* rec = Registry::instance().record(std::type_index(typeid(V)));
-    if (!rec) { error = "this kind of field cannot be set from a scene file"; return false; }
-    if (!j.is_object()) { error = "expected an object, found " + jsonKind(j); return false; }
+    if (!rec) {
+      error = "this kind of field cannot be set from a scene file";
+      return false;
+    }
+    if (!j.is_object()) {
+      error = "expected an object, found " + jsonKind(j);
+      return false;
+    }
     for (auto& [k, v] : j.items()) {
       const FieldInfo* f = rec->field(k);
-      if (!f) { error = "unknown field '" + k + "'"; return false; }
-      if (!f->read(&out, v, ctx, error)) { error = k + ": " + error; return false; }
+      if (!f) {
+        error = "unknown field '" + k + "'";
+        return false;
+      }
+      if (!f->read(&out, v, ctx, error)) {
+        error = k + ": " + error;
+        return false;
+      }
     }
   }
   return true;
@@ -320,12 +389,20 @@ void copyValue(V& dst, const V& src, const std::function<Object*(Object*)>& rema
   if constexpr (IsRef<V>::value) {
     using T = typename IsRef<V>::Target;
     T* t = src.get();
-    if (!t) { dst.reset(); return; }
+    if (!t) {
+      dst.reset();
+      return;
+    }
     Object* o = nullptr;
-    if constexpr (std::is_same_v<T, Object>) o = t;
-    else o = &t->gameObject();
+    if constexpr (std::is_same_v<T, Object>)
+      o = t;
+    else
+      o = &t->gameObject();
     Object* mapped = remap ? remap(o) : o;
-    if (mapped == o || !mapped) { dst = src; return; }
+    if (mapped == o || !mapped) {
+      dst = src;
+      return;
+    }
     if constexpr (std::is_same_v<T, Object>) {
       dst = Ref<Object>(mapped);
     } else if constexpr (std::is_same_v<T, Transform>) {
@@ -336,8 +413,10 @@ void copyValue(V& dst, const V& src, const std::function<Object*(Object*)>& rema
       auto to = mapped->getComponents<T>();
       size_t i = 0;
       while (i < from.size() && from[i] != t) ++i;
-      if (i < from.size() && i < to.size()) dst = Ref<T>(to[i]);
-      else dst = src;
+      if (i < from.size() && i < to.size())
+        dst = Ref<T>(to[i]);
+      else
+        dst = src;
     }
   } else if constexpr (IsVector<V>::value || IsArray<V>::value) {
     if constexpr (IsVector<V>::value) dst.resize(src.size());
@@ -392,11 +471,17 @@ class TypeBuilder {
   // Operations with no argument or one string, int, float, bool, object or transform argument.
   template <class B, class R>
   TypeBuilder& method(const char* name, R (B::*fn)()) {
-    return add(name, 0, [fn](T& t, const BindingArg&, std::string&) { (t.*fn)(); return true; });
+    return add(name, 0, [fn](T& t, const BindingArg&, std::string&) {
+      (t.*fn)();
+      return true;
+    });
   }
   template <class B, class R>
   TypeBuilder& method(const char* name, R (B::*fn)() const) {
-    return add(name, 0, [fn](T& t, const BindingArg&, std::string&) { (t.*fn)(); return true; });
+    return add(name, 0, [fn](T& t, const BindingArg&, std::string&) {
+      (t.*fn)();
+      return true;
+    });
   }
   template <class B, class R, class A>
   TypeBuilder& method(const char* name, R (B::*fn)(A)) {
@@ -414,7 +499,10 @@ class TypeBuilder {
     if constexpr (std::is_same_v<Arg, std::string>) {
       return add(name, 1, [call](T& t, const BindingArg& a, std::string& e) {
         auto* s = std::get_if<std::string>(&a);
-        if (!s) { e = "expects a string argument"; return false; }
+        if (!s) {
+          e = "expects a string argument";
+          return false;
+        }
         std::string copy = *s;
         call(t, copy);
         return true;
@@ -422,14 +510,20 @@ class TypeBuilder {
     } else if constexpr (std::is_same_v<Arg, bool>) {
       return add(name, 4, [call](T& t, const BindingArg& a, std::string& e) {
         auto* b = std::get_if<bool>(&a);
-        if (!b) { e = "expects true or false"; return false; }
+        if (!b) {
+          e = "expects true or false";
+          return false;
+        }
         call(t, *b);
         return true;
       });
     } else if constexpr (std::is_integral_v<Arg> || std::is_enum_v<Arg>) {
       return add(name, 2, [call](T& t, const BindingArg& a, std::string& e) {
         auto* d = std::get_if<double>(&a);
-        if (!d) { e = "expects a number argument"; return false; }
+        if (!d) {
+          e = "expects a number argument";
+          return false;
+        }
         using Whole = std::conditional_t<std::is_enum_v<Arg>, int, Arg>;
         // Out-of-range or fractional numbers are refused rather than converted.
         if (!(*d >= static_cast<double>(std::numeric_limits<Whole>::min()) &&
@@ -444,7 +538,10 @@ class TypeBuilder {
     } else if constexpr (std::is_floating_point_v<Arg>) {
       return add(name, 3, [call](T& t, const BindingArg& a, std::string& e) {
         auto* d = std::get_if<double>(&a);
-        if (!d) { e = "expects a number argument"; return false; }
+        if (!d) {
+          e = "expects a number argument";
+          return false;
+        }
         if (!(std::abs(*d) <= static_cast<double>(std::numeric_limits<Arg>::max()))) {
           e = "expects a number in range";
           return false;
@@ -456,11 +553,20 @@ class TypeBuilder {
       return add(name, std::is_same_v<Arg, Object> ? 5 : 6, [call](T& t, const BindingArg& a, std::string& e) {
         auto* r = std::get_if<Ref<Object>>(&a);
         Object* o = r ? r->get() : nullptr;
-        if (!o) { e = "expects an object argument"; return false; }
+        if (!o) {
+          e = "expects an object argument";
+          return false;
+        }
         if constexpr (std::is_same_v<Arg, Object>) {
-          if constexpr (std::is_pointer_v<std::remove_cvref_t<A>>) call(t, o); else call(t, *o);
+          if constexpr (std::is_pointer_v<std::remove_cvref_t<A>>)
+            call(t, o);
+          else
+            call(t, *o);
         } else {
-          if constexpr (std::is_pointer_v<std::remove_cvref_t<A>>) call(t, &o->transform()); else call(t, o->transform());
+          if constexpr (std::is_pointer_v<std::remove_cvref_t<A>>)
+            call(t, &o->transform());
+          else
+            call(t, o->transform());
         }
         return true;
       });
@@ -471,9 +577,8 @@ class TypeBuilder {
   }
 
   TypeBuilder& add(const char* name, int kind, std::function<bool(T&, const BindingArg&, std::string&)> fn) {
-    info_.methods.push_back({name, kind, [fn](Component& c, const BindingArg& a, std::string& e) {
-                               return fn(static_cast<T&>(c), a, e);
-                             }});
+    info_.methods.push_back(
+        {name, kind, [fn](Component& c, const BindingArg& a, std::string& e) { return fn(static_cast<T&>(c), a, e); }});
     return *this;
   }
   TypeInfo& info_;
@@ -510,18 +615,18 @@ bool Registry::addRecord(void (*fill)(TypeBuilder<T>&)) {
 #define SKIDLINE_CAT2(a, b) a##b
 #define SKIDLINE_CAT(a, b) SKIDLINE_CAT2(a, b)
 
-#define SKIDLINE_REGISTER(Type, Name)                                                                  \
-  static void SKIDLINE_CAT(skidlineFill_, __LINE__)(::platform::TypeBuilder<Type> & r);               \
-  [[maybe_unused]] static const bool SKIDLINE_CAT(skidlineRegistered_, __LINE__) =                    \
+#define SKIDLINE_REGISTER(Type, Name)                                                                    \
+  static void SKIDLINE_CAT(skidlineFill_, __LINE__)(::platform::TypeBuilder<Type> & r);                  \
+  [[maybe_unused]] static const bool SKIDLINE_CAT(skidlineRegistered_, __LINE__) =                       \
       ::platform::Registry::instance().addComponent<Type>(Name, &SKIDLINE_CAT(skidlineFill_, __LINE__)); \
   static void SKIDLINE_CAT(skidlineFill_, __LINE__)([[maybe_unused]] ::platform::TypeBuilder<Type> & r)
 
-#define SKIDLINE_RECORD(Type)                                                                          \
-  static void SKIDLINE_CAT(skidlineFill_, __LINE__)(::platform::TypeBuilder<Type> & r);               \
-  [[maybe_unused]] static const bool SKIDLINE_CAT(skidlineRegistered_, __LINE__) =                    \
-      ::platform::Registry::instance().addRecord<Type>(&SKIDLINE_CAT(skidlineFill_, __LINE__));        \
+#define SKIDLINE_RECORD(Type)                                                                   \
+  static void SKIDLINE_CAT(skidlineFill_, __LINE__)(::platform::TypeBuilder<Type> & r);         \
+  [[maybe_unused]] static const bool SKIDLINE_CAT(skidlineRegistered_, __LINE__) =              \
+      ::platform::Registry::instance().addRecord<Type>(&SKIDLINE_CAT(skidlineFill_, __LINE__)); \
   static void SKIDLINE_CAT(skidlineFill_, __LINE__)([[maybe_unused]] ::platform::TypeBuilder<Type> & r)
 
-#define SKIDLINE_ENUM(Type, ...)                                                                       \
-  [[maybe_unused]] static const bool SKIDLINE_CAT(skidlineEnum_, __LINE__) =                          \
+#define SKIDLINE_ENUM(Type, ...)                                             \
+  [[maybe_unused]] static const bool SKIDLINE_CAT(skidlineEnum_, __LINE__) = \
       ::platform::Registry::instance().addEnum<Type>(__VA_ARGS__)

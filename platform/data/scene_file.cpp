@@ -49,9 +49,7 @@ class Reader {
     Json j;
     try {
       j = Json::parse(text.data(), text.data() + text.size());  // a pointer range parses faster
-    } catch (const Json::exception& e) {
-      return failFile(*file, std::string("not valid JSON (") + e.what() + ")");
-    }
+    } catch (const Json::exception& e) { return failFile(*file, std::string("not valid JSON (") + e.what() + ")"); }
     doc = std::make_shared<const Json>(std::move(j));
     plan_.documents.push_back(doc);
     return true;
@@ -91,8 +89,10 @@ class Reader {
       } else {
         if (!addObject(e, file, scope, id, index)) return false;
       }
-      if (e.contains("parent")) parents.emplace_back(index, &e["parent"]);
-      else roots.push_back(index);
+      if (e.contains("parent"))
+        parents.emplace_back(index, &e["parent"]);
+      else
+        roots.push_back(index);
     }
     for (auto& [index, pj] : parents) {
       ObjectPlan& o = plan_.objects_[static_cast<size_t>(index)];
@@ -209,8 +209,7 @@ class Reader {
     return newObject(file, scope, id, index) && readEntry(e, file, index);
   }
 
-  bool expandInstance(const Json& e, const std::string* file, const std::string& scope, const std::string& id,
-                      int& index) {
+  bool expandInstance(const Json& e, const std::string* file, const std::string& scope, const std::string& id, int& index) {
     const Json& pj = e["prefab"];
     if (!pj.is_string()) return fail(*file, scope + id, "prefab", "expected a file name, found " + jsonKind(pj));
     std::string path = pj.get<std::string>();
@@ -289,9 +288,8 @@ class Reader {
 
 }  // namespace
 
-std::unique_ptr<ScenePlan> prepareNamedSceneText(const std::string& text, const std::string& file,
-                                                 const std::string& assetsDir, const std::string& sceneName,
-                                                 std::string& error) {
+std::unique_ptr<ScenePlan> prepareNamedSceneText(const std::string& text, const std::string& file, const std::string& assetsDir,
+                                                 const std::string& sceneName, std::string& error) {
   auto plan = std::make_unique<JsonScenePlan>();
   plan->sceneName = sceneName;
   Reader reader(*plan, assetsDir);
@@ -311,8 +309,8 @@ std::unique_ptr<ScenePlan> prepareNamedSceneText(const std::string& text, const 
   return plan;
 }
 
-std::unique_ptr<ScenePlan> prepareSceneText(const std::string& text, const std::string& file,
-                                            const std::string& assetsDir, std::string& error) {
+std::unique_ptr<ScenePlan> prepareSceneText(const std::string& text, const std::string& file, const std::string& assetsDir,
+                                            std::string& error) {
   return prepareNamedSceneText(text, file, assetsDir, "", error);
 }
 

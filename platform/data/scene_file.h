@@ -45,8 +45,8 @@ class FileSceneSource : public SceneSource {
 };
 
 // Reads and checks scene text; `file` names it in errors, prefabs are read from `assetsDir`.
-std::unique_ptr<ScenePlan> prepareSceneText(const std::string& text, const std::string& file,
-                                            const std::string& assetsDir, std::string& error);
+std::unique_ptr<ScenePlan> prepareSceneText(const std::string& text, const std::string& file, const std::string& assetsDir,
+                                            std::string& error);
 
 // The scene names of DIR/build.json: a list of names, or {"scenes": [names]}.
 bool readBuildList(const std::string& assetsDir, std::vector<std::string>& names, std::string& error);

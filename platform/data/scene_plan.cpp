@@ -81,8 +81,10 @@ bool JsonScenePlan::build(Engine& engine, SceneId scene, size_t begin, size_t en
           const FieldInfo* f = cp.type->field(key);
           std::string message;
           if (!f && key == "enabled") {
-            if (!value.is_boolean()) message = "expected true or false, found " + jsonKind(value);
-            else enabled = value.get<bool>() ? 1 : 0;
+            if (!value.is_boolean())
+              message = "expected true or false, found " + jsonKind(value);
+            else
+              enabled = value.get<bool>() ? 1 : 0;
           } else if (!f) {
             message = "unknown field";
           } else {
@@ -132,8 +134,10 @@ bool JsonScenePlan::finish(Engine&, SceneId, std::string& error) {
     int target = resolve(from, r.ref["ref"].get<std::string>());
     Object* t = target >= 0 ? built_[static_cast<size_t>(target)].get() : nullptr;
     std::string message;
-    if (!t) message = "unknown reference '" + r.ref["ref"].get<std::string>() + "'";
-    else if (!r.assign(*t, message) && message.empty()) message = "the reference does not fit";
+    if (!t)
+      message = "unknown reference '" + r.ref["ref"].get<std::string>() + "'";
+    else if (!r.assign(*t, message) && message.empty())
+      message = "the reference does not fit";
     if (!message.empty()) {
       error = fail(*from.file, from.id, r.where, message);
       return false;

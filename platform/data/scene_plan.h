@@ -14,7 +14,7 @@ namespace platform {
 
 struct ComponentPlan {
   const TypeInfo* type = nullptr;
-  const Json* fields = nullptr;          // the component's entry in its file
+  const Json* fields = nullptr;  // the component's entry in its file
   // Field objects from prefab overrides, applied in order, with the file each comes from.
   std::vector<std::pair<const Json*, const std::string*>> overrides;
 };
@@ -59,8 +59,7 @@ class JsonScenePlan : public ScenePlan {
   };
   class Context;
   int resolve(const ObjectPlan& from, const std::string& id) const;
-  std::string fail(const std::string& file, const std::string& id, const std::string& field,
-                   const std::string& message) const;
+  std::string fail(const std::string& file, const std::string& id, const std::string& field, const std::string& message) const;
 
   std::vector<Ref<Object>> built_;
   std::vector<PendingRef> refs_;

@@ -25,9 +25,12 @@ Store* g_instance = nullptr;
 std::string Store::defaultPath() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   fs::path base;
-  if (xdg && *xdg) base = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home) base = fs::path(home) / ".local" / "share";
-  else base = fs::temp_directory_path();
+  if (xdg && *xdg)
+    base = xdg;
+  else if (const char* home = std::getenv("HOME"); home && *home)
+    base = fs::path(home) / ".local" / "share";
+  else
+    base = fs::temp_directory_path();
   return (base / "skidline" / "prefs.json").string();
 }
 
@@ -83,8 +86,8 @@ void Store::open(const std::string& path) {
     std::string aside = path + ".corrupt";
     fs::rename(path, aside, ec);
     if (ec)
-      Log::warning("The settings file '" + path + "' was unreadable and could not be kept aside as '" + aside +
-                   "' (" + ec.message() + "); starting with defaults");
+      Log::warning("The settings file '" + path + "' was unreadable and could not be kept aside as '" + aside + "' (" +
+                   ec.message() + "); starting with defaults");
     else
       Log::warning("The settings file '" + path + "' was unreadable and was kept aside as '" + aside +
                    "'; starting with defaults");
@@ -196,7 +199,7 @@ bool Store::save() {
 }
 
 void Store::reportFailure(const std::string& message) {
-  dirty_ = true;  // tried again at the end of the next frame
+  dirty_ = true;                       // tried again at the end of the next frame
   if (!failing_) Log::error(message);  // once per run of failures, not every frame
   failing_ = true;
 }

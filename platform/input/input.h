@@ -39,10 +39,10 @@ class Input {
   static bool anyKeyDown();
 
   static Vec2 mousePosition();
-  static bool getMouseButton(int button);      // 0 primary, 1 secondary, 2 middle
+  static bool getMouseButton(int button);  // 0 primary, 1 secondary, 2 middle
   static bool getMouseButtonDown(int button);
   static bool getMouseButtonUp(int button);
-  static Vec2 mouseScrollDelta();               // wheel movement this frame (y: away from the user)
+  static Vec2 mouseScrollDelta();  // wheel movement this frame (y: away from the user)
 
   static int touchCount();
   // Touch i of this frame, 0 <= i < touchCount(); outside that range a touch with fingerId -1.

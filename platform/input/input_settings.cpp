@@ -9,8 +9,8 @@ namespace {
 
 using Json = nlohmann::json;
 
-AxisSetting keys(std::string name, std::vector<KeyCode> positive, std::vector<KeyCode> negative = {},
-                 float sensitivity = 1000, float gravity = 1000, bool snap = false) {
+AxisSetting keys(std::string name, std::vector<KeyCode> positive, std::vector<KeyCode> negative = {}, float sensitivity = 1000,
+                 float gravity = 1000, bool snap = false) {
   AxisSetting a;
   a.name = std::move(name);
   a.positive = std::move(positive);
@@ -55,8 +55,8 @@ const char* kindName(AxisKind k) {
 
 // Reads one entry; on failure names the field and what is wrong with it.
 bool readEntry(const Json& j, AxisSetting& a, std::string& field, std::string& problem) {
-  static const char* const known[] = {"name", "kind", "positive", "negative", "gamepadAxis", "mouseAxis",
-                                      "sensitivity", "gravity", "dead", "snap", "invert"};
+  static const char* const known[] = {"name",        "kind",    "positive", "negative", "gamepadAxis", "mouseAxis",
+                                      "sensitivity", "gravity", "dead",     "snap",     "invert"};
   for (auto it = j.begin(); it != j.end(); ++it) {
     bool ok = false;
     for (const char* k : known) ok = ok || it.key() == k;
@@ -79,10 +79,14 @@ bool readEntry(const Json& j, AxisSetting& a, std::string& field, std::string& p
   if (j.contains("kind")) {
     if (!j["kind"].is_string()) return fail("kind", "must be \"keys\", \"gamepad\" or \"mouse\"");
     std::string k = j["kind"];
-    if (k == "keys") a.kind = AxisKind::Keys;
-    else if (k == "gamepad") a.kind = AxisKind::Gamepad;
-    else if (k == "mouse") a.kind = AxisKind::Mouse;
-    else return fail("kind", "'" + k + "' is not \"keys\", \"gamepad\" or \"mouse\"");
+    if (k == "keys")
+      a.kind = AxisKind::Keys;
+    else if (k == "gamepad")
+      a.kind = AxisKind::Gamepad;
+    else if (k == "mouse")
+      a.kind = AxisKind::Mouse;
+    else
+      return fail("kind", "'" + k + "' is not \"keys\", \"gamepad\" or \"mouse\"");
   }
   // Analog sources have no smoothing and their own usual dead zone.
   if (a.kind == AxisKind::Gamepad) a = gamepad(a.name, 0);
@@ -111,10 +115,14 @@ bool readEntry(const Json& j, AxisSetting& a, std::string& field, std::string& p
   if (j.contains("mouseAxis")) {
     const Json& v = j["mouseAxis"];
     std::string m = v.is_string() ? v.get<std::string>() : "";
-    if (m == "x") a.mouseAxis = MouseAxis::X;
-    else if (m == "y") a.mouseAxis = MouseAxis::Y;
-    else if (m == "wheel") a.mouseAxis = MouseAxis::Wheel;
-    else return fail("mouseAxis", "must be \"x\", \"y\" or \"wheel\"");
+    if (m == "x")
+      a.mouseAxis = MouseAxis::X;
+    else if (m == "y")
+      a.mouseAxis = MouseAxis::Y;
+    else if (m == "wheel")
+      a.mouseAxis = MouseAxis::Wheel;
+    else
+      return fail("mouseAxis", "must be \"x\", \"y\" or \"wheel\"");
   }
   auto readNumber = [&](const char* f, float& out, float lo, float hi, const char* range) {
     if (!j.contains(f)) return true;
@@ -170,8 +178,7 @@ InputSettings InputSettings::defaults() {
   return s;
 }
 
-bool InputSettings::parse(const std::string& text, const std::string& fileName, InputSettings& out,
-                          std::string& error) {
+bool InputSettings::parse(const std::string& text, const std::string& fileName, InputSettings& out, std::string& error) {
   Json root = Json::parse(text, nullptr, false);
   if (root.is_discarded()) {
     error = fileName + ": not valid JSON";

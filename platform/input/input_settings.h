@@ -48,8 +48,7 @@ struct InputSettings {
   static InputSettings defaults();
   // Reads settings from JSON text; on failure returns false with one message naming `fileName`,
   // the entry (index and name) and the field.
-  static bool parse(const std::string& text, const std::string& fileName, InputSettings& out,
-                    std::string& error);
+  static bool parse(const std::string& text, const std::string& fileName, InputSettings& out, std::string& error);
 };
 
 }  // namespace platform

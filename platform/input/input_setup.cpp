@@ -45,8 +45,10 @@ bool keyEvent(Engine& engine, const Json& event, std::string& error) {
   std::optional<KeyCode> key = name.is_string() ? keyFromName(name.get<std::string>()) : std::nullopt;
   if (!key) {
     error = "field 'key': ";
-    if (name.is_string()) error.append("'").append(name.get<std::string>()).append("' is not a key name");
-    else error += "must be a key name";
+    if (name.is_string())
+      error.append("'").append(name.get<std::string>()).append("' is not a key name");
+    else
+      error += "must be a key name";
     return false;
   }
   bool down;

@@ -224,14 +224,18 @@ bool InputSystem::keyUp(KeyCode k) const {
 }
 
 bool InputSystem::anyKey() const {
-  for (const auto& k : keys_) if (k.held) return true;
-  for (const auto& [n, b] : buttonOverrides_) if (b.held) return true;
+  for (const auto& k : keys_)
+    if (k.held) return true;
+  for (const auto& [n, b] : buttonOverrides_)
+    if (b.held) return true;
   return false;
 }
 
 bool InputSystem::anyKeyDown() const {
-  for (const auto& k : keys_) if (k.down) return true;
-  for (const auto& [n, b] : buttonOverrides_) if (b.down) return true;
+  for (const auto& k : keys_)
+    if (k.down) return true;
+  for (const auto& [n, b] : buttonOverrides_)
+    if (b.down) return true;
   return false;
 }
 
@@ -245,9 +249,7 @@ float InputSystem::entryRaw(const AxisSetting& a) const {
       v = (any(a.positive) ? 1.0f : 0.0f) - (any(a.negative) ? 1.0f : 0.0f);
       break;
     }
-    case AxisKind::Gamepad:
-      v = clampUnit(applyDeadZone(gamepadAxes_[a.gamepadAxis], a.dead) * a.sensitivity);
-      break;
+    case AxisKind::Gamepad: v = clampUnit(applyDeadZone(gamepadAxes_[a.gamepadAxis], a.dead) * a.sensitivity); break;
     case AxisKind::Mouse: {
       float movement = a.mouseAxis == MouseAxis::X   ? mouseDelta_.x
                        : a.mouseAxis == MouseAxis::Y ? -mouseDelta_.y  // screen y grows downward

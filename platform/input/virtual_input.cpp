@@ -8,13 +8,9 @@ namespace {
 InputSystem* sys() { return InputSystem::active(); }
 }  // namespace
 
-float VirtualInput::getAxis(std::string_view name) {
-  return sys() ? sys()->virtualInput().axis(*sys(), name) : 0.0f;
-}
+float VirtualInput::getAxis(std::string_view name) { return sys() ? sys()->virtualInput().axis(*sys(), name) : 0.0f; }
 bool VirtualInput::getButton(std::string_view name) { return sys() && sys()->virtualInput().button(*sys(), name); }
-bool VirtualInput::getButtonDown(std::string_view name) {
-  return sys() && sys()->virtualInput().buttonDown(*sys(), name);
-}
+bool VirtualInput::getButtonDown(std::string_view name) { return sys() && sys()->virtualInput().buttonDown(*sys(), name); }
 bool VirtualInput::getButtonUp(std::string_view name) { return sys() && sys()->virtualInput().buttonUp(*sys(), name); }
 
 void VirtualInput::setTouchAxis(SourceId source, std::string_view name, float value) {

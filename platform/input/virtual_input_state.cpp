@@ -79,8 +79,7 @@ bool VirtualInputState::touchAxisHeld(std::string_view name, float& sum) const {
 }
 
 bool VirtualInputState::touchButtonHeld(std::string_view name) const {
-  return std::any_of(sources_.begin(), sources_.end(),
-                     [&](const auto& s) { return !s.second.isAxis && s.second.name == name; });
+  return std::any_of(sources_.begin(), sources_.end(), [&](const auto& s) { return !s.second.isAxis && s.second.name == name; });
 }
 
 void VirtualInputState::beginFrame(InputSystem& /*input*/, float dt) {

@@ -71,8 +71,7 @@ SpringStep springStep(float smoothTime, float maxSpeed, float deltaTime) {
 }
 }  // namespace
 
-float smoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed,
-                 float deltaTime) {
+float smoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed, float deltaTime) {
   SpringStep s = springStep(smoothTime, maxSpeed, deltaTime);
   float goal = target;
   float change = clamp(current - target, -s.maxChange, s.maxChange);
@@ -88,10 +87,8 @@ float smoothDamp(float current, float target, float& currentVelocity, float smoo
   return out;
 }
 
-float smoothDampAngle(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed,
-                      float deltaTime) {
-  return smoothDamp(current, current + deltaAngle(current, target), currentVelocity, smoothTime, maxSpeed,
-                    deltaTime);
+float smoothDampAngle(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed, float deltaTime) {
+  return smoothDamp(current, current + deltaAngle(current, target), currentVelocity, smoothTime, maxSpeed, deltaTime);
 }
 
 Vec3 smoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float maxSpeed, float deltaTime) {

@@ -36,11 +36,9 @@ bool approximately(float a, float b);
 
 // Critically damped spring towards target. currentVelocity carries state between calls;
 // the step moves at most maxSpeed * smoothTime and never overshoots the target.
-float smoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed,
-                 float deltaTime);
+float smoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed, float deltaTime);
 // smoothDamp for angles in degrees; heads for the target the short way round.
-float smoothDampAngle(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed,
-                      float deltaTime);
+float smoothDampAngle(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed, float deltaTime);
 Vec3 smoothDamp(Vec3 current, Vec3 target, Vec3& velocity, float smoothTime, float maxSpeed, float deltaTime);
 
 // Two-dimensional Perlin noise in 0..1 (0.5 on the integer lattice and for non-finite input).

@@ -80,8 +80,7 @@ std::string formatFixed(float v, int decimals) {
   constexpr int kExactDigits = 150;
   decimals = std::clamp(decimals, 0, kExactDigits);
   char buf[256];
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(static_cast<double>(v)), std::chars_format::fixed,
-                           kExactDigits);
+  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(static_cast<double>(v)), std::chars_format::fixed, kExactDigits);
   std::string exact(buf, res.ptr);
   size_t point = exact.find('.');
   std::string digits = exact.substr(0, point) + exact.substr(point + 1);

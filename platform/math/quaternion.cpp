@@ -42,9 +42,7 @@ Quat Quat::normalized() const {
   return {x / n, y / n, z / n, w / n};
 }
 
-bool Quat::isFinite() const {
-  return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w);
-}
+bool Quat::isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w); }
 
 Vec3 Quat::eulerAngles() const {
   // Inverse of qy * qx * qz, read from the rotation matrix of the normalised quaternion.
@@ -137,7 +135,10 @@ Quat slerp(const Quat& a, const Quat& b, float t) {
   t = std::clamp(t, 0.0f, 1.0f);
   Quat bb = b;
   float d = dot(a, b);
-  if (d < 0) { bb = {-b.x, -b.y, -b.z, -b.w}; d = -d; }
+  if (d < 0) {
+    bb = {-b.x, -b.y, -b.z, -b.w};
+    d = -d;
+  }
   if (d > 0.9995f) return lerp(a, bb, t);
   float th = std::acos(std::min(d, 1.0f));
   float s = std::sin(th);
@@ -148,8 +149,7 @@ Quat slerp(const Quat& a, const Quat& b, float t) {
 Quat lerp(const Quat& a, const Quat& b, float t) {
   t = std::clamp(t, 0.0f, 1.0f);
   Quat bb = dot(a, b) < 0 ? Quat{-b.x, -b.y, -b.z, -b.w} : b;
-  return Quat{a.x + (bb.x - a.x) * t, a.y + (bb.y - a.y) * t, a.z + (bb.z - a.z) * t, a.w + (bb.w - a.w) * t}
-      .normalized();
+  return Quat{a.x + (bb.x - a.x) * t, a.y + (bb.y - a.y) * t, a.z + (bb.z - a.z) * t, a.w + (bb.w - a.w) * t}.normalized();
 }
 
 Quat rotateTowards(const Quat& from, const Quat& to, float maxDegrees) {

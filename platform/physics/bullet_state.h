@@ -1,10 +1,10 @@
 #pragma once
 // The simulation state behind the physics components (internal to platform/physics): the Bullet
 // objects of bodies, colliders and the world, and conversions between engine and Bullet values.
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <memory>
 #include <vector>
@@ -31,7 +31,7 @@ struct ObjectTag {
   bool isBody = false;           // the body's own compound object
   bool dynamic = false;          // moves by simulation (a non-kinematic body)
   int layer = 0;
-  uint32_t mask = 0xffffffffu;   // layers it collides with
+  uint32_t mask = 0xffffffffu;  // layers it collides with
 };
 
 struct ColliderState {
@@ -39,17 +39,17 @@ struct ColliderState {
   std::unique_ptr<btTriangleMesh> mesh;
   std::unique_ptr<btTriangleInfoMap> edgeInfo;
   std::vector<float> heights;
-  Vec3 offset;                   // shape centre in the object's (scaled) local frame
+  Vec3 offset;  // shape centre in the object's (scaled) local frame
   Vec3 builtScale{1, 1, 1};
   float volume = 0;
   std::unique_ptr<btCollisionObject> object;  // static collider or trigger
   ObjectTag tag;
-  RigidBody* owner = nullptr;    // body whose compound holds the shape
-  bool registered = false;       // in the world's list
-  bool live = false;             // taking part in the simulation
-  bool inWorld = false;          // own object added to the Bullet world
+  RigidBody* owner = nullptr;  // body whose compound holds the shape
+  bool registered = false;     // in the world's list
+  bool live = false;           // taking part in the simulation
+  bool inWorld = false;        // own object added to the Bullet world
   bool shapeDirty = true;
-  bool placed = false;           // has an own object or a place in its body's compound
+  bool placed = false;  // has an own object or a place in its body's compound
   Vec3 lastPosition;
   Quat lastRotation;
 };
@@ -59,9 +59,9 @@ struct BodyState {
   std::unique_ptr<btCompoundShape> compound;
   std::vector<Collider*> children;  // compound child index -> collider
   ObjectTag tag;
-  Vec3 com;                         // centre of mass in the object's frame
-  Vec3 inertia{1, 1, 1};            // principal inertia (kg·m²)
-  Vec3 lastPosition;                // object pose last written or read
+  Vec3 com;               // centre of mass in the object's frame
+  Vec3 inertia{1, 1, 1};  // principal inertia (kg·m²)
+  Vec3 lastPosition;      // object pose last written or read
   Quat lastRotation;
   Vec3 preStepVelocity;
   bool registered = false;

@@ -117,8 +117,7 @@ void buildTriangles(const MeshShape& m, bool convex, Vec3 s, ColliderState& st) 
   st.mesh = std::make_unique<btTriangleMesh>();
   for (size_t i = 0; i + 2 < m.triangles.size(); i += 3) {
     int a = m.triangles[i], b = m.triangles[i + 1], c = m.triangles[i + 2];
-    if (a < 0 || b < 0 || c < 0 || static_cast<size_t>(a) >= n || static_cast<size_t>(b) >= n ||
-        static_cast<size_t>(c) >= n)
+    if (a < 0 || b < 0 || c < 0 || static_cast<size_t>(a) >= n || static_cast<size_t>(b) >= n || static_cast<size_t>(c) >= n)
       continue;
     Vec3 pa = scale(m.vertices[a], s), pb = scale(m.vertices[b], s), pc = scale(m.vertices[c], s);
     if (!pa.isFinite() || !pb.isFinite() || !pc.isFinite()) continue;
@@ -168,9 +167,12 @@ void buildColliderShape(const Collider& collider, Vec3 scaleIn, ColliderState& s
     st.volume = capsuleVolume(r, h);
   } else if (auto* mesh = dynamic_cast<const MeshCollider*>(&collider)) {
     const MeshShape& m = mesh->mesh();
-    if (!m.primitive.empty()) buildPrimitive(m.primitive, mesh->convex(), s, st);
-    else if (!m.heights.empty()) buildHeightField(m, s, st);
-    else buildTriangles(m, mesh->convex(), s, st);
+    if (!m.primitive.empty())
+      buildPrimitive(m.primitive, mesh->convex(), s, st);
+    else if (!m.heights.empty())
+      buildHeightField(m, s, st);
+    else
+      buildTriangles(m, mesh->convex(), s, st);
   }
   st.shapeDirty = false;
 }

@@ -117,7 +117,10 @@ void CapsuleCollider::registerFields(TypeBuilder<CapsuleCollider>& r) {
   r.field("direction", &CapsuleCollider::direction_);
   r.field("center", &CapsuleCollider::center_);
   r.validate([](const CapsuleCollider& c, std::string& e) {
-    if (c.direction_ < 0 || c.direction_ > 2) { e = "direction: expected 0 (x), 1 (y) or 2 (z)"; return false; }
+    if (c.direction_ < 0 || c.direction_ > 2) {
+      e = "direction: expected 0 (x), 1 (y) or 2 (z)";
+      return false;
+    }
     return true;
   });
 }
@@ -136,7 +139,10 @@ bool MeshShape::fromJson(const Json& j, MeshShape& out, std::string& error) {
     static const char* kNames[] = {"box", "cube", "sphere", "cylinder", "capsule", "plane", "ramp"};
     std::string n = j.get<std::string>();
     for (const char* k : kNames)
-      if (n == k) { out.primitive = n; return true; }
+      if (n == k) {
+        out.primitive = n;
+        return true;
+      }
     if (n.empty()) return true;
     error = "unknown mesh '" + n + "' (expected box, sphere, cylinder, capsule, plane, ramp or a height field)";
     return false;
@@ -146,19 +152,34 @@ bool MeshShape::fromJson(const Json& j, MeshShape& out, std::string& error) {
     return false;
   }
   for (auto& [k, v] : j.items())
-    if (k != "heights" && k != "cellSize") { error = "unknown field '" + k + "' of a height field"; return false; }
+    if (k != "heights" && k != "cellSize") {
+      error = "unknown field '" + k + "' of a height field";
+      return false;
+    }
   const Json& rows = j["heights"];
-  if (!rows.is_array() || rows.size() < 2) { error = "heights: expected at least two rows"; return false; }
+  if (!rows.is_array() || rows.size() < 2) {
+    error = "heights: expected at least two rows";
+    return false;
+  }
   size_t cols = 0;
   for (size_t r = 0; r < rows.size(); ++r) {
     const Json& row = rows[r];
-    if (!row.is_array() || row.size() < 2) { error = "heights: row " + std::to_string(r) + " needs at least two numbers"; return false; }
+    if (!row.is_array() || row.size() < 2) {
+      error = "heights: row " + std::to_string(r) + " needs at least two numbers";
+      return false;
+    }
     if (r == 0) cols = row.size();
-    if (row.size() != cols) { error = "heights: row " + std::to_string(r) + " has a different length"; return false; }
+    if (row.size() != cols) {
+      error = "heights: row " + std::to_string(r) + " has a different length";
+      return false;
+    }
     std::vector<float> line;
     line.reserve(cols);
     for (const Json& h : row) {
-      if (!h.is_number() || !std::isfinite(h.get<double>())) { error = "heights: row " + std::to_string(r) + " holds a non-number"; return false; }
+      if (!h.is_number() || !std::isfinite(h.get<double>())) {
+        error = "heights: row " + std::to_string(r) + " holds a non-number";
+        return false;
+      }
       line.push_back(static_cast<float>(h.get<double>()));
     }
     out.heights.push_back(std::move(line));

@@ -67,9 +67,15 @@ class Collider : public Component {
 class BoxCollider : public Collider {
  public:
   Vec3 size() const { return size_; }
-  void setSize(Vec3 s) { size_ = s; dirtyShape(); }
+  void setSize(Vec3 s) {
+    size_ = s;
+    dirtyShape();
+  }
   Vec3 center() const { return center_; }
-  void setCenter(Vec3 c) { center_ = c; dirtyShape(); }
+  void setCenter(Vec3 c) {
+    center_ = c;
+    dirtyShape();
+  }
   static void registerFields(TypeBuilder<BoxCollider>& r);
 
  private:
@@ -80,9 +86,15 @@ class BoxCollider : public Collider {
 class SphereCollider : public Collider {
  public:
   float radius() const { return radius_; }
-  void setRadius(float r) { radius_ = r; dirtyShape(); }
+  void setRadius(float r) {
+    radius_ = r;
+    dirtyShape();
+  }
   Vec3 center() const { return center_; }
-  void setCenter(Vec3 c) { center_ = c; dirtyShape(); }
+  void setCenter(Vec3 c) {
+    center_ = c;
+    dirtyShape();
+  }
   static void registerFields(TypeBuilder<SphereCollider>& r);
 
  private:
@@ -93,15 +105,27 @@ class SphereCollider : public Collider {
 class CapsuleCollider : public Collider {
  public:
   float radius() const { return radius_; }
-  void setRadius(float r) { radius_ = r; dirtyShape(); }
+  void setRadius(float r) {
+    radius_ = r;
+    dirtyShape();
+  }
   // Total height including both caps.
   float height() const { return height_; }
-  void setHeight(float h) { height_ = h; dirtyShape(); }
+  void setHeight(float h) {
+    height_ = h;
+    dirtyShape();
+  }
   // Axis of the capsule: 0 x, 1 y, 2 z.
   int direction() const { return direction_; }
-  void setDirection(int d) { direction_ = d < 0 || d > 2 ? 1 : d; dirtyShape(); }
+  void setDirection(int d) {
+    direction_ = d < 0 || d > 2 ? 1 : d;
+    dirtyShape();
+  }
   Vec3 center() const { return center_; }
-  void setCenter(Vec3 c) { center_ = c; dirtyShape(); }
+  void setCenter(Vec3 c) {
+    center_ = c;
+    dirtyShape();
+  }
   static void registerFields(TypeBuilder<CapsuleCollider>& r);
 
  private:
@@ -120,7 +144,7 @@ struct MeshShape {
   std::vector<std::vector<float>> heights;  // rows of heights (m)
   float cellSize = 1;
   std::vector<Vec3> vertices;
-  std::vector<int> triangles;               // three indices per triangle
+  std::vector<int> triangles;  // three indices per triangle
   bool empty() const { return primitive.empty() && heights.empty() && triangles.empty(); }
   static bool fromJson(const Json& j, MeshShape& out, std::string& error);
   static MeshShape heightField(std::vector<std::vector<float>> heights, float cellSize);
@@ -130,11 +154,17 @@ struct MeshShape {
 class MeshCollider : public Collider {
  public:
   const MeshShape& mesh() const { return mesh_; }
-  void setMesh(MeshShape m) { mesh_ = std::move(m); dirtyShape(); }
+  void setMesh(MeshShape m) {
+    mesh_ = std::move(m);
+    dirtyShape();
+  }
   // A convex collider uses the hull of the mesh; it may sit on a moving body. Non-convex meshes
   // and height fields are for static ground.
   bool convex() const { return convex_; }
-  void setConvex(bool c) { convex_ = c; dirtyShape(); }
+  void setConvex(bool c) {
+    convex_ = c;
+    dirtyShape();
+  }
   static void registerFields(TypeBuilder<MeshCollider>& r);
 
  private:

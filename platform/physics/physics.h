@@ -21,8 +21,7 @@ class Physics {
   static bool raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance = 1e30f,
                       uint32_t layerMask = defaultRaycastLayers,
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
-  static bool raycast(Vec3 origin, Vec3 direction, float maxDistance = 1e30f,
-                      uint32_t layerMask = defaultRaycastLayers,
+  static bool raycast(Vec3 origin, Vec3 direction, float maxDistance = 1e30f, uint32_t layerMask = defaultRaycastLayers,
                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Every hit along the ray, nearest first.
   static std::vector<RaycastHit> raycastAll(Vec3 origin, Vec3 direction, float maxDistance = 1e30f,

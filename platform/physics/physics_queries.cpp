@@ -1,6 +1,6 @@
 // Ray, line and sphere casts and the global physics settings.
-#include <algorithm>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/physics/colliders.h"
@@ -128,16 +128,16 @@ uint32_t physicsMatrixVersion() { return settings().version; }
 
 // ------------------------------------------------------------------ world queries
 
-bool PhysicsWorld::raycast(Vec3 origin, Vec3 dir, float maxDistance, uint32_t mask, QueryTriggerInteraction q,
-                           RaycastHit* hit) {
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 dir, float maxDistance, uint32_t mask, QueryTriggerInteraction q, RaycastHit* hit) {
   if (!rayArgs(origin, dir, maxDistance)) return false;
   sync();
   btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
   NearestRay cb(mask, wantsTriggers(q), from, to);
   state_->world.rayTest(from, to, cb);
   if (!cb.collider) return false;
-  if (hit) fill(*hit, cb.collider, fromBt(from.lerp(to, cb.m_closestHitFraction)), fromBt(cb.normal),
-                cb.m_closestHitFraction * maxDistance);
+  if (hit)
+    fill(*hit, cb.collider, fromBt(from.lerp(to, cb.m_closestHitFraction)), fromBt(cb.normal),
+         cb.m_closestHitFraction * maxDistance);
   return true;
 }
 
@@ -153,8 +153,8 @@ size_t PhysicsWorld::raycastAll(Vec3 origin, Vec3 dir, float maxDistance, uint32
   return hits.size();
 }
 
-bool PhysicsWorld::sphereCast(Vec3 origin, float radius, Vec3 dir, float maxDistance, uint32_t mask,
-                              QueryTriggerInteraction q, RaycastHit* hit) {
+bool PhysicsWorld::sphereCast(Vec3 origin, float radius, Vec3 dir, float maxDistance, uint32_t mask, QueryTriggerInteraction q,
+                              RaycastHit* hit) {
   if (!rayArgs(origin, dir, maxDistance) || !std::isfinite(radius) || radius <= 0) return false;
   sync();
   btSphereShape sphere(radius);
@@ -175,8 +175,7 @@ bool Physics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
   return w && w->raycast(origin, direction, maxDistance, layerMask, triggers, &hit);
 }
 
-bool Physics::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,
-                      QueryTriggerInteraction triggers) {
+bool Physics::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers) {
   PhysicsWorld* w = PhysicsWorld::current();
   return w && w->raycast(origin, direction, maxDistance, layerMask, triggers, nullptr);
 }
@@ -188,8 +187,8 @@ std::vector<RaycastHit> Physics::raycastAll(Vec3 origin, Vec3 direction, float m
   return hits;
 }
 
-size_t Physics::raycastNonAlloc(Vec3 origin, Vec3 direction, std::vector<RaycastHit>& hits, float maxDistance,
-                                uint32_t layerMask, QueryTriggerInteraction triggers) {
+size_t Physics::raycastNonAlloc(Vec3 origin, Vec3 direction, std::vector<RaycastHit>& hits, float maxDistance, uint32_t layerMask,
+                                QueryTriggerInteraction triggers) {
   hits.clear();
   PhysicsWorld* w = PhysicsWorld::current();
   return w ? w->raycastAll(origin, direction, maxDistance, layerMask, triggers, hits) : 0;
@@ -205,8 +204,8 @@ bool Physics::linecast(Vec3 start, Vec3 end, uint32_t layerMask, QueryTriggerInt
   return raycast(start, d, d.magnitude(), layerMask, triggers);
 }
 
-bool Physics::sphereCast(Vec3 origin, float radius, Vec3 direction, RaycastHit& hit, float maxDistance,
-                         uint32_t layerMask, QueryTriggerInteraction triggers) {
+bool Physics::sphereCast(Vec3 origin, float radius, Vec3 direction, RaycastHit& hit, float maxDistance, uint32_t layerMask,
+                         QueryTriggerInteraction triggers) {
   PhysicsWorld* w = PhysicsWorld::current();
   return w && w->sphereCast(origin, radius, direction, maxDistance, layerMask, triggers, &hit);
 }

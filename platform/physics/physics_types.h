@@ -61,13 +61,13 @@ struct ContactPoint {
 // What a collision callback receives, seen from the component's side: the *other* collider, its
 // body and object, the touching points and the relative velocity. Valid only during the callback.
 struct Collision {
-  Collider* collider = nullptr;      // the other collider
-  RigidBody* rigidbody = nullptr;    // the other collider's body, or null for a static collider
-  Object* gameObject = nullptr;      // the other collider's object
-  Transform* transform = nullptr;    // the other collider's transform
+  Collider* collider = nullptr;    // the other collider
+  RigidBody* rigidbody = nullptr;  // the other collider's body, or null for a static collider
+  Object* gameObject = nullptr;    // the other collider's object
+  Transform* transform = nullptr;  // the other collider's transform
   std::vector<ContactPoint> contacts;
-  Vec3 relativeVelocity;             // velocity of this side minus the other side, m/s
-  Vec3 impulse;                      // total contact impulse of the step on this side, N·s
+  Vec3 relativeVelocity;  // velocity of this side minus the other side, m/s
+  Vec3 impulse;           // total contact impulse of the step on this side, N·s
 };
 
 // The result of a ray, line or sphere cast.

@@ -31,8 +31,10 @@ bool isMeshObject(const btCollisionObjectWrapper* w) {
 // the two colliders' materials as the game expects (the mean of both).
 bool contactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
                   const btCollisionObjectWrapper* w1, int part1, int index1) {
-  if (isMeshObject(w1)) btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
-  else if (isMeshObject(w0)) btAdjustInternalEdgeContacts(cp, w0, w1, part0, index0);
+  if (isMeshObject(w1))
+    btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
+  else if (isMeshObject(w0))
+    btAdjustInternalEdgeContacts(cp, w0, w1, part0, index0);
   Collider* c0 = colliderOf(w0->getCollisionObject(), index0);
   Collider* c1 = colliderOf(w1->getCollisionObject(), index1);
   if (c0 && c1) {
@@ -70,9 +72,7 @@ void removeFrozenSpin(RigidBody& rb, btRigidBody& b) {
 
 // ------------------------------------------------------------------ filtering
 
-const ObjectTag* tagOf(const btCollisionObject* o) {
-  return o ? static_cast<const ObjectTag*>(o->getUserPointer()) : nullptr;
-}
+const ObjectTag* tagOf(const btCollisionObject* o) { return o ? static_cast<const ObjectTag*>(o->getUserPointer()) : nullptr; }
 
 Collider* colliderOf(const btCollisionObject* o, int childIndex) {
   const ObjectTag* t = tagOf(o);
@@ -86,8 +86,8 @@ Collider* colliderOf(const btCollisionObject* o, int childIndex) {
 
 bool tagsCollide(const ObjectTag* a, const ObjectTag* b) {
   if (!a || !b) return true;
-  if (!a->body && !b->body) return false;        // static against static
-  if (a->body == b->body) return false;          // parts of one body
+  if (!a->body && !b->body) return false;  // static against static
+  if (a->body == b->body) return false;    // parts of one body
   bool trigger = (a->collider && a->collider->isTrigger()) || (b->collider && b->collider->isTrigger());
   if (!trigger && !a->dynamic && !b->dynamic) return false;  // kinematic or static against the same
   return ((a->mask >> b->layer) & 1u) != 0;
@@ -128,8 +128,16 @@ PhysicsWorld::~PhysicsWorld() {
     if (b->state()->inWorld) s.world.removeRigidBody(b->state()->body.get());
   for (Collider* c : s.colliders)
     if (c->state()->inWorld) s.world.removeCollisionObject(c->state()->object.get());
-  for (RigidBody* b : s.bodies) { b->state()->registered = false; b->state()->inWorld = false; b->state()->live = false; }
-  for (Collider* c : s.colliders) { c->state()->registered = false; c->state()->inWorld = false; c->state()->live = false; }
+  for (RigidBody* b : s.bodies) {
+    b->state()->registered = false;
+    b->state()->inWorld = false;
+    b->state()->live = false;
+  }
+  for (Collider* c : s.colliders) {
+    c->state()->registered = false;
+    c->state()->inWorld = false;
+    c->state()->live = false;
+  }
 }
 
 PhysicsWorld* PhysicsWorld::of(Engine& engine) {
@@ -298,8 +306,10 @@ void PhysicsWorld::assignOwners() {
       buildColliderShape(*c, c->transform().lossyScale(), cs);
     }
     if (wasInCompound) oldOwner->state()->dirty = true;
-    if (own) addOwnObject(*c);
-    else owner->state()->dirty = true;
+    if (own)
+      addOwnObject(*c);
+    else
+      owner->state()->dirty = true;
     cs.placed = true;
   }
 }
@@ -325,7 +335,12 @@ void PhysicsWorld::rebuildBody(RigidBody& rb, Collider* without) {
   Vec3 P = rb.transform().position();
   Quat R = rb.transform().rotation();
   Quat Rinv = R.inverse();
-  struct Child { Collider* c; Vec3 pos; Quat rot; float weight; };
+  struct Child {
+    Collider* c;
+    Vec3 pos;
+    Quat rot;
+    float weight;
+  };
   Child kids[64];
   int n = 0;
   float totalWeight = 0;
@@ -469,10 +484,16 @@ void PhysicsWorld::sprungMassesChanged(RigidBody& rb) {
   } else {
     // Wheels in a line (a bike): balance along the line's longest direction only.
     double sx = 0, sz = 0;
-    for (size_t i = 0; i < m; ++i) { sx += x[i] * x[i]; sz += z[i] * z[i]; }
+    for (size_t i = 0; i < m; ++i) {
+      sx += x[i] * x[i];
+      sz += z[i] * z[i];
+    }
     double* d = sz >= sx ? z : x;
     double s1 = 0, s2 = 0;
-    for (size_t i = 0; i < m; ++i) { s1 += d[i]; s2 += d[i] * d[i]; }
+    for (size_t i = 0; i < m; ++i) {
+      s1 += d[i];
+      s2 += d[i] * d[i];
+    }
     double dt = m * s2 - s1 * s1;
     if (std::fabs(dt) > 1e-9) {
       double y0 = s2 / dt, y1 = -s1 / dt;
@@ -505,7 +526,10 @@ void PhysicsWorld::pushPoses() {
   for (RigidBody* rb : s.bodies) {
     BodyState& bs = *rb->state();
     if (!bs.inWorld) continue;
-    if (rb->gameObject().layer() != bs.tag.layer) { rebuildBody(*rb); continue; }
+    if (rb->gameObject().layer() != bs.tag.layer) {
+      rebuildBody(*rb);
+      continue;
+    }
     Vec3 p = rb->transform().position();
     Quat q = rb->transform().rotation();
     if (p == bs.lastPosition && q == bs.lastRotation) continue;
@@ -630,8 +654,10 @@ struct GroundGather : btBroadphaseAabbCallback {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     const ObjectTag* t = tagOf(o);
     if (!t || t->body == own || (t->collider && t->collider->isTrigger())) return true;
-    if (out.count == WheelGround::kMax) out.overflow = true;
-    else out.objects[out.count++] = o;
+    if (out.count == WheelGround::kMax)
+      out.overflow = true;
+    else
+      out.objects[out.count++] = o;
     return true;
   }
 };
@@ -746,9 +772,12 @@ void PhysicsWorld::deliver(const ContactPair& p, int phase) {
     if (phase != static_cast<int>(Phase3::Exit) && (!self.state()->live || !other.state()->live)) return;
     if (p.trigger) {
       forRecipients(self, [&](Component& c) {
-        if (ph == Phase3::Enter) c.onTriggerEnter(other);
-        else if (ph == Phase3::Stay) c.onTriggerStay(other);
-        else c.onTriggerExit(other);
+        if (ph == Phase3::Enter)
+          c.onTriggerEnter(other);
+        else if (ph == Phase3::Stay)
+          c.onTriggerStay(other);
+        else
+          c.onTriggerExit(other);
       });
       continue;
     }
@@ -770,9 +799,12 @@ void PhysicsWorld::deliver(const ContactPair& p, int phase) {
         col.contacts.push_back(cp);
       }
     forRecipients(self, [&](Component& c) {
-      if (ph == Phase3::Enter) c.onCollisionEnter(col);
-      else if (ph == Phase3::Stay) c.onCollisionStay(col);
-      else c.onCollisionExit(col);
+      if (ph == Phase3::Enter)
+        c.onCollisionEnter(col);
+      else if (ph == Phase3::Stay)
+        c.onCollisionStay(col);
+      else
+        c.onCollisionExit(col);
     });
   }
 }
@@ -836,7 +868,7 @@ void PhysicsWorld::endContactsOf(Collider& c) {
   }
 }
 
-[[maybe_unused]] static const bool kPhysicsFactory = registerSystemFactory(
-    20, [](Engine& engine, const RunOptions&) { engine.addSystem(std::make_unique<PhysicsWorld>()); });
+[[maybe_unused]] static const bool kPhysicsFactory =
+    registerSystemFactory(20, [](Engine& engine, const RunOptions&) { engine.addSystem(std::make_unique<PhysicsWorld>()); });
 
 }  // namespace platform

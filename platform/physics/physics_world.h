@@ -41,8 +41,8 @@ class PhysicsWorld : public EngineSystem {
   // Queries (see Physics for the meaning of the arguments).
   bool raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers,
                RaycastHit* hit);
-  size_t raycastAll(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,
-                    QueryTriggerInteraction triggers, std::vector<RaycastHit>& hits);
+  size_t raycastAll(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers,
+                    std::vector<RaycastHit>& hits);
   bool sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, uint32_t layerMask,
                   QueryTriggerInteraction triggers, RaycastHit* hit);
 

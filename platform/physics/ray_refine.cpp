@@ -5,8 +5,8 @@
 
 namespace platform {
 
-bool exactRayHit(const btCollisionObject* object, int childIndex, const btVector3& from, const btVector3& to,
-                 btScalar& fraction, btVector3& normal) {
+bool exactRayHit(const btCollisionObject* object, int childIndex, const btVector3& from, const btVector3& to, btScalar& fraction,
+                 btVector3& normal) {
   const btCollisionShape* shape = object->getCollisionShape();
   btTransform t = object->getWorldTransform();
   if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
@@ -30,8 +30,15 @@ bool exactRayHit(const btCollisionObject* object, int childIndex, const btVector
       }
       float t0 = (-h[i] - a[i]) / d[i], t1 = (h[i] - a[i]) / d[i];
       float s = -1;
-      if (t0 > t1) { std::swap(t0, t1); s = 1; }
-      if (t0 > enter) { enter = t0; axis = i; side = s; }
+      if (t0 > t1) {
+        std::swap(t0, t1);
+        s = 1;
+      }
+      if (t0 > enter) {
+        enter = t0;
+        axis = i;
+        side = s;
+      }
       leave = std::min(leave, t1);
       if (enter > leave) return false;
     }

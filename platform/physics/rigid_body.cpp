@@ -105,15 +105,16 @@ void RigidBody::setMaxAngularVelocity(float w) {
   if (std::isfinite(w)) maxAngularVelocity_ = std::max(0.0f, w);
 }
 
-Vec3 RigidBody::velocity() const {
-  return state_->body ? fromBt(state_->body->getLinearVelocity()) : initialVelocity_;
-}
+Vec3 RigidBody::velocity() const { return state_->body ? fromBt(state_->body->getLinearVelocity()) : initialVelocity_; }
 void RigidBody::setVelocity(Vec3 v) {
   if (refuse("velocity", v)) return;
-  if (!state_->body) { initialVelocity_ = v; return; }
+  if (!state_->body) {
+    initialVelocity_ = v;
+    return;
+  }
   state_->body->setLinearVelocity(toBt(v) * freezeFactor(constraints_, RigidbodyConstraints::FreezePositionX,
-                                                          RigidbodyConstraints::FreezePositionY,
-                                                          RigidbodyConstraints::FreezePositionZ));
+                                                         RigidbodyConstraints::FreezePositionY,
+                                                         RigidbodyConstraints::FreezePositionZ));
   if (v.sqrMagnitude() > 0) state_->body->activate();
 }
 
@@ -122,7 +123,10 @@ Vec3 RigidBody::angularVelocity() const {
 }
 void RigidBody::setAngularVelocity(Vec3 w) {
   if (refuse("angular velocity", w)) return;
-  if (!state_->body) { initialAngularVelocity_ = w; return; }
+  if (!state_->body) {
+    initialAngularVelocity_ = w;
+    return;
+  }
   btRigidBody& b = *state_->body;
   btMatrix3x3 basis = b.getWorldTransform().getBasis();
   btVector3 local = basis.transpose() * toBt(w);
@@ -267,8 +271,14 @@ void RigidBody::registerFields(TypeBuilder<RigidBody>& r) {
   r.field("constraints", &RigidBody::authoredConstraints_);
   r.field("maxAngularVelocity", &RigidBody::maxAngularVelocity_);
   r.validate([](const RigidBody& b, std::string& e) {
-    if (!(b.mass_ > 0) || !std::isfinite(b.mass_)) { e = "mass: must be a positive number"; return false; }
-    if (!(b.drag_ >= 0) || !(b.angularDrag_ >= 0)) { e = "drag: must not be negative"; return false; }
+    if (!(b.mass_ > 0) || !std::isfinite(b.mass_)) {
+      e = "mass: must be a positive number";
+      return false;
+    }
+    if (!(b.drag_ >= 0) || !(b.angularDrag_ >= 0)) {
+      e = "drag: must not be negative";
+      return false;
+    }
     return true;
   });
 }

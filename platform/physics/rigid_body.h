@@ -79,7 +79,10 @@ class RigidBody : public Component {
   // Continuous collision detection for fast bodies: a swept sphere of this radius (0 = off,
   // negative = chosen from the shape). Cars and bikes keep it on.
   float ccdRadius() const { return ccdRadius_; }
-  void setCcdRadius(float r) { ccdRadius_ = r; dirtyShape(); }
+  void setCcdRadius(float r) {
+    ccdRadius_ = r;
+    dirtyShape();
+  }
 
   void onCreate() override;
   void onEnable() override;

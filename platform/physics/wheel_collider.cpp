@@ -15,11 +15,11 @@ namespace platform {
 
 namespace {
 
-constexpr float kMinSlipSpeed = 1.0f;      // m/s: slips are measured against at least this speed
-constexpr float kTorqueLimit = 1e9f;       // N·m: larger torques act the same and keep the sums finite
+constexpr float kMinSlipSpeed = 1.0f;  // m/s: slips are measured against at least this speed
+constexpr float kTorqueLimit = 1e9f;   // N·m: larger torques act the same and keep the sums finite
 constexpr float kRadPerSecToRpm = 9.5492966f;
 
-float smoothRise(float t) { return t * (2 - t); }                // 0 -> 1 with zero slope at 1
+float smoothRise(float t) { return t * (2 - t); }  // 0 -> 1 with zero slope at 1
 float smoothStep(float t) { return t * t * (3 - 2 * t); }
 
 float sign(float v) { return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f); }
@@ -47,9 +47,12 @@ float WheelFrictionCurve::evaluate(float slip) const {
   float es = std::max(extremumSlip, 1e-4f);
   float as = std::max(asymptoteSlip, es);
   float v;
-  if (s < es) v = extremumValue * smoothRise(s / es);
-  else if (s < as) v = extremumValue + (asymptoteValue - extremumValue) * smoothStep((s - es) / (as - es));
-  else v = asymptoteValue;
+  if (s < es)
+    v = extremumValue * smoothRise(s / es);
+  else if (s < as)
+    v = extremumValue + (asymptoteValue - extremumValue) * smoothStep((s - es) / (as - es));
+  else
+    v = asymptoteValue;
   float k = std::isfinite(stiffness) ? std::max(stiffness, 0.0f) : 0.0f;
   return sign(slip) * v * k;
 }
@@ -172,7 +175,8 @@ void WheelCollider::simulate(PhysicsWorld& world, float dt, const WheelGround* g
         }
         continue;
       }
-      btCollisionWorld::rayTestSingle(a, b, const_cast<btCollisionObject*>(o), o->getCollisionShape(), o->getWorldTransform(), ray);
+      btCollisionWorld::rayTestSingle(a, b, const_cast<btCollisionObject*>(o), o->getCollisionShape(), o->getWorldTransform(),
+                                      ray);
     }
   } else {
     world.state().world.rayTest(from, to, ray);
@@ -261,8 +265,11 @@ void WheelCollider::simulate(PhysicsWorld& world, float dt, const WheelGround* g
   // Sideways force: opposes the sliding, no more than stops it within the step.
   float sy = std::atan2(vy, denom);
   float fy = -load * sidewaysFriction.evaluate(sy);
-  float ky = load * std::max(0.0f, (std::fabs(sidewaysFriction.evaluate(sy + 1e-3f)) - std::fabs(sidewaysFriction.evaluate(sy - 1e-3f))) / 2e-3f) *
-             denom / (denom * denom + vy * vy);
+  float ky =
+      load *
+      std::max(0.0f,
+               (std::fabs(sidewaysFriction.evaluate(sy + 1e-3f)) - std::fabs(sidewaysFriction.evaluate(sy - 1e-3f))) / 2e-3f) *
+      denom / (denom * denom + vy * vy);
   fy /= 1 + dt * std::fabs(ky) / m;
   float fyLock = m * std::fabs(vy) / dt;
   fy = std::clamp(fy, -fyLock, fyLock);
@@ -317,10 +324,22 @@ void WheelCollider::registerFields(TypeBuilder<WheelCollider>& r) {
   r.field("sidewaysFriction", &WheelCollider::sidewaysFriction);
   r.field("wheelDampingRate", &WheelCollider::wheelDampingRate);
   r.validate([](const WheelCollider& w, std::string& e) {
-    if (!(w.radius > 0)) { e = "radius: must be positive"; return false; }
-    if (!(w.mass > 0)) { e = "mass: must be positive"; return false; }
-    if (!(w.suspensionDistance >= 0)) { e = "suspensionDistance: must not be negative"; return false; }
-    if (!(w.spring_ >= 0) || !(w.damper_ >= 0)) { e = "spring: spring and damper must not be negative"; return false; }
+    if (!(w.radius > 0)) {
+      e = "radius: must be positive";
+      return false;
+    }
+    if (!(w.mass > 0)) {
+      e = "mass: must be positive";
+      return false;
+    }
+    if (!(w.suspensionDistance >= 0)) {
+      e = "suspensionDistance: must not be negative";
+      return false;
+    }
+    if (!(w.spring_ >= 0) || !(w.damper_ >= 0)) {
+      e = "spring: spring and damper must not be negative";
+      return false;
+    }
     return true;
   });
 }

@@ -57,11 +57,11 @@ struct JointSpring {
 };
 
 struct WheelHit {
-  Vec3 point;             // contact point on the ground
-  Vec3 normal;            // ground normal at the contact
-  Vec3 forwardDir;        // tyre's rolling direction on the ground
-  Vec3 sidewaysDir;       // tyre's right on the ground
-  float force = 0;        // suspension force, N
+  Vec3 point;        // contact point on the ground
+  Vec3 normal;       // ground normal at the contact
+  Vec3 forwardDir;   // tyre's rolling direction on the ground
+  Vec3 sidewaysDir;  // tyre's right on the ground
+  float force = 0;   // suspension force, N
   float forwardSlip = 0;
   float sidewaysSlip = 0;
   Collider* collider = nullptr;
@@ -72,23 +72,27 @@ class WheelCollider : public Component {
   WheelCollider();
   ~WheelCollider() override;
 
-  float radius = 0.5f;               // m
-  float mass = 20;                   // kg; the spin inertia is mass × radius² / 2
-  float suspensionDistance = 0.3f;   // travel, m
-  float forceAppPointDistance = 0;   // m above the contact point where the forces act
+  float radius = 0.5f;              // m
+  float mass = 20;                  // kg; the spin inertia is mass × radius² / 2
+  float suspensionDistance = 0.3f;  // travel, m
+  float forceAppPointDistance = 0;  // m above the contact point where the forces act
   WheelFrictionCurve forwardFriction{0.4f, 1, 0.8f, 0.5f, 1};
   WheelFrictionCurve sidewaysFriction{0.2f, 1, 0.5f, 0.75f, 1};
-  float wheelDampingRate = 0.25f;    // N·m·s of spin damping
+  float wheelDampingRate = 0.25f;  // N·m·s of spin damping
 
   JointSpring suspensionSpring() const { return {spring_, damper_, targetPosition_}; }
-  void setSuspensionSpring(const JointSpring& s) { spring_ = s.spring; damper_ = s.damper; targetPosition_ = s.targetPosition; }
+  void setSuspensionSpring(const JointSpring& s) {
+    spring_ = s.spring;
+    damper_ = s.damper;
+    targetPosition_ = s.targetPosition;
+  }
 
   // Drive: set, not added, each step as needed.
-  float motorTorque() const { return motorTorque_; }      // N·m, positive drives forward
+  float motorTorque() const { return motorTorque_; }  // N·m, positive drives forward
   void setMotorTorque(float t);
-  float brakeTorque() const { return brakeTorque_; }      // N·m, >= 0
+  float brakeTorque() const { return brakeTorque_; }  // N·m, >= 0
   void setBrakeTorque(float t);
-  float steerAngle() const { return steerAngle_; }        // degrees about the suspension axis, positive right
+  float steerAngle() const { return steerAngle_; }  // degrees about the suspension axis, positive right
   void setSteerAngle(float degrees);
 
   // Spin in revolutions per minute (positive rolls forward).
@@ -130,8 +134,8 @@ class WheelCollider : public Component {
   float motorTorque_ = 0;
   float brakeTorque_ = 0;
   float steerAngle_ = 0;
-  float spin_ = 0;          // rad/s
-  float spinAngle_ = 0;     // rad, for the visible wheel
+  float spin_ = 0;       // rad/s
+  float spinAngle_ = 0;  // rad, for the visible wheel
   float compression_ = 0;
   float sprungMass_ = 0;
   bool grounded_ = false;

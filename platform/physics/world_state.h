@@ -34,8 +34,8 @@ struct ContactPair {
   bool trigger = false;
   uint32_t firstPoint = 0;  // range in WorldState::points (a's side)
   uint32_t pointCount = 0;
-  Vec3 impulse;             // on a
-  Vec3 relativeVelocity;    // a minus b
+  Vec3 impulse;           // on a
+  Vec3 relativeVelocity;  // a minus b
 };
 
 struct WorldState {
@@ -70,8 +70,8 @@ namespace platform {
 // Bullet's ray test against convex shapes converges iteratively and leaves centimetres of error
 // on large boxes, enough to shake a suspension. For boxes and spheres this recomputes the hit
 // exactly; returns false when the exact test misses (the caller keeps Bullet's answer).
-bool exactRayHit(const btCollisionObject* object, int childIndex, const btVector3& from, const btVector3& to,
-                 btScalar& fraction, btVector3& normal);
+bool exactRayHit(const btCollisionObject* object, int childIndex, const btVector3& from, const btVector3& to, btScalar& fraction,
+                 btVector3& normal);
 
 // One result of a Bullet ray test as the game sees it: the collider it belongs to (a compound's
 // child or a mesh's triangle resolved; may be null) and, once refined, the fraction along the ray
@@ -81,8 +81,7 @@ struct RayResultHit {
   Collider* collider;
   explicit RayResultHit(const btCollisionWorld::LocalRayResult& r);
   // The fraction and world normal, exact for boxes and spheres.
-  void refine(bool normalInWorld, const btVector3& from, const btVector3& to, btScalar& fraction,
-              btVector3& normal) const;
+  void refine(bool normalInWorld, const btVector3& from, const btVector3& to, btScalar& fraction, btVector3& normal) const;
 
  private:
   int childIndex;

@@ -45,8 +45,10 @@ Vec2 measureText(std::string_view text, float fontSize) {
     size_t lines = 1 + static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     size_t widest = 0, run = 0;
     for (char ch : text) {
-      if (ch == '\n') run = 0;
-      else widest = std::max(widest, ++run);
+      if (ch == '\n')
+        run = 0;
+      else
+        widest = std::max(widest, ++run);
     }
     return {widest * fontSize * 0.6f, lines * fontSize * 1.17f};
   }

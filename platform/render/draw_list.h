@@ -13,7 +13,17 @@ namespace platform {
 
 // Where a text run sits inside its rectangle. Scene files name the values upperLeft .. lowerRight
 // (registered next to the renderer's text drawing).
-enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAlign {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
 
 struct DrawRect {
   Rect rect;

@@ -68,9 +68,7 @@ Font* Font::ui() {
 
 float Font::ascent(float size) const { return impl_->ascent * size / impl_->unitsPerEm; }
 
-float Font::lineHeight(float size) const {
-  return (impl_->ascent - impl_->descent + impl_->lineGap) * size / impl_->unitsPerEm;
-}
+float Font::lineHeight(float size) const { return (impl_->ascent - impl_->descent + impl_->lineGap) * size / impl_->unitsPerEm; }
 
 float Font::advance(uint32_t cp, float size) const {
   if (cp < 32 || cp > 255) cp = '?';

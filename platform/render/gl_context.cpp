@@ -18,8 +18,10 @@ bool GlContext::initVideo(bool offscreen, std::string& error) {
   }
   g_videoOffscreen = offscreen;
   // Said explicitly: without a display the default driver search would fail or pick a dummy.
-  if (offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-  else SDL_ResetHint(SDL_HINT_VIDEODRIVER);  // a window wants the display's own driver
+  if (offscreen)
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  else
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);  // a window wants the display's own driver
   SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("Could not start the video system") + (offscreen ? " (offscreen)" : "") + ": " + SDL_GetError();
@@ -124,8 +126,6 @@ void GlContext::setFullScreen(bool fullScreen) {
   if (windowed_) SDL_SetWindowFullscreen(window_, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
-bool GlContext::fullScreen() const {
-  return windowed_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-}
+bool GlContext::fullScreen() const { return windowed_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
 
 }  // namespace platform

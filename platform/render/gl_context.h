@@ -29,8 +29,7 @@ struct DriverAllocations {
 
 class GlContext {
  public:
-  static std::shared_ptr<GlContext> createWindow(const std::string& title, int width, int height, bool vsync,
-                                                 std::string& error);
+  static std::shared_ptr<GlContext> createWindow(const std::string& title, int width, int height, bool vsync, std::string& error);
   static std::shared_ptr<GlContext> createOffscreen(std::string& error);
   // The live context, if any (weakly held).
   static std::shared_ptr<GlContext> current();

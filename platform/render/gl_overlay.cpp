@@ -18,7 +18,8 @@ struct OverlayBatch {
 
 void pushQuad(std::vector<float>& out, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
               const Color& c) {
-  const float q[6][4] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x1, y1, u1, v1}, {x0, y0, u0, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}};
+  const float q[6][4] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x1, y1, u1, v1},
+                         {x0, y0, u0, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}};
   for (auto& p : q) out.insert(out.end(), {p[0], p[1], 0.0f, p[2], p[3], c.r, c.g, c.b, c.a});
 }
 
@@ -31,9 +32,7 @@ bool horizontalRight(TextAlign a) {
 bool verticalMiddle(TextAlign a) {
   return a == TextAlign::MiddleLeft || a == TextAlign::MiddleCenter || a == TextAlign::MiddleRight;
 }
-bool verticalLower(TextAlign a) {
-  return a == TextAlign::LowerLeft || a == TextAlign::LowerCenter || a == TextAlign::LowerRight;
-}
+bool verticalLower(TextAlign a) { return a == TextAlign::LowerLeft || a == TextAlign::LowerCenter || a == TextAlign::LowerRight; }
 
 }  // namespace
 
@@ -64,12 +63,16 @@ void GlRenderer::drawOverlay(const std::vector<DrawList2D>& lists, int width, in
       float lh = font->lineHeight(size);
       float total = lh * lines.size();
       float y = t.rect.y;
-      if (verticalMiddle(t.align)) y += (t.rect.height - total) * 0.5f;
-      else if (verticalLower(t.align)) y += t.rect.height - total;
+      if (verticalMiddle(t.align))
+        y += (t.rect.height - total) * 0.5f;
+      else if (verticalLower(t.align))
+        y += t.rect.height - total;
       for (const TextLine& line : lines) {
         float x = t.rect.x;
-        if (horizontalCenter(t.align)) x += (t.rect.width - line.width) * 0.5f;
-        else if (horizontalRight(t.align)) x += t.rect.width - line.width;
+        if (horizontalCenter(t.align))
+          x += (t.rect.width - line.width) * 0.5f;
+        else if (horizontalRight(t.align))
+          x += t.rect.width - line.width;
         // Whole pixels keep the baked glyphs sharp.
         float penX = std::round(x), baseline = std::round(y + font->ascent(size));
         for (size_t i = 0; i < line.text.size();) {

@@ -33,8 +33,8 @@ struct FrameStats {
   int instances = 0;         // mesh instances drawn (all cameras)
   int batches = 0;
   bool shadows = false;
-  int lights = 0;            // point and spot lights in the last camera
-  double prepareMs = 0;      // the renderer's own CPU work: gathering, culling and batching drawables
+  int lights = 0;        // point and spot lights in the last camera
+  double prepareMs = 0;  // the renderer's own CPU work: gathering, culling and batching drawables
 };
 
 // Filtering and edge wrapping of the bound 2D texture.

@@ -302,8 +302,8 @@ GlProgram* GlRenderer::customProgram(const Shader& shader, const Material* mater
   auto it = custom_.find(key);
   if (it != custom_.end()) return it->second.get();
   if (customFailed_.count(key)) return nullptr;
-  std::string fragment = "#version 300 es\nprecision highp float;\n" + defines +
-                         "in vec2 uv;\nout vec4 fragColor;\n#line 1\n" + shader.source().fragment;
+  std::string fragment = "#version 300 es\nprecision highp float;\n" + defines + "in vec2 uv;\nout vec4 fragColor;\n#line 1\n" +
+                         shader.source().fragment;
   auto p = std::make_unique<GlProgram>();
   std::string error;
   if (!p->build(glsl::kFullScreenVertex, fragment, error)) {
@@ -386,7 +386,8 @@ void GlRenderer::blit(RenderImage& source, RenderImage& destination, Material* m
   for (auto& [name, v] : Shader::globalVectors())
     if (GLint l = program->loc(name); l >= 0) glUniform4f(l, v.x, v.y, v.z, v.w);
   if (material) {
-    if (GLint l = program->loc("_Color"); l >= 0) glUniform4f(l, material->color.r, material->color.g, material->color.b, material->color.a);
+    if (GLint l = program->loc("_Color"); l >= 0)
+      glUniform4f(l, material->color.r, material->color.g, material->color.b, material->color.a);
     for (auto& [name, v] : material->floats())
       if (GLint l = program->loc(name); l >= 0) glUniform1f(l, v);
     for (auto& [name, v] : material->vectors())
@@ -395,8 +396,10 @@ void GlRenderer::blit(RenderImage& source, RenderImage& destination, Material* m
       if (name == "_MainTex" || name == "_DestTex") continue;
       RenderImage* image = binding.image.get();
       if (image == &destination) image = before;
-      if (image && ensureImage(*image)) bindTexture(name, image->texture());
-      else if (!binding.procedural.empty()) bindTexture(name, proceduralTexture(binding.procedural));
+      if (image && ensureImage(*image))
+        bindTexture(name, image->texture());
+      else if (!binding.procedural.empty())
+        bindTexture(name, proceduralTexture(binding.procedural));
     }
   }
   drawFullScreen();

@@ -142,7 +142,8 @@ void GlRenderer::collect(Engine& engine) {
 void GlRenderer::bindInstances(const std::vector<const Instance*>& items) {
   // One upload per batch into the shared instance buffer (orphaned each time).
   dynamicVertices_.resize(items.size() * kInstanceFloats);
-  for (size_t i = 0; i < items.size(); ++i) std::copy_n(items[i]->data, kInstanceFloats, dynamicVertices_.data() + i * kInstanceFloats);
+  for (size_t i = 0; i < items.size(); ++i)
+    std::copy_n(items[i]->data, kInstanceFloats, dynamicVertices_.data() + i * kInstanceFloats);
   glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
   size_t bytes = dynamicVertices_.size() * sizeof(float);
   if (bytes > instanceCapacity_) {
@@ -185,8 +186,10 @@ void GlRenderer::drawBatches(GlProgram& program, const std::vector<std::pair<Bat
         glDepthMask(GL_TRUE);
       }
     }
-    if (key.cull) glEnable(GL_CULL_FACE);
-    else glDisable(GL_CULL_FACE);
+    if (key.cull)
+      glEnable(GL_CULL_FACE);
+    else
+      glDisable(GL_CULL_FACE);
     glDrawElementsInstanced(GL_TRIANGLES, g->indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(batch.items.size()));
     ++stats_.sceneDrawCalls;
     ++stats_.batches;
@@ -205,7 +208,8 @@ void GlRenderer::drawShadowMap(const Vec3& sunDir, const Camera& camera, float f
     shadowSize_ = q.shadowResolution;
     glGenTextures(1, &shadowTexture_);
     glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
     setTextureSampling(GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
@@ -411,11 +415,8 @@ void GlRenderer::drawCamera(Camera& camera, RenderImage& target) {
       glClearColor(camera.clearColor.r, camera.clearColor.g, camera.clearColor.b, camera.clearColor.a);
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       break;
-    case CameraClear::Depth:
-      glClear(GL_DEPTH_BUFFER_BIT);
-      break;
-    case CameraClear::Nothing:
-      break;
+    case CameraClear::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
+    case CameraClear::Nothing: break;
   }
 
   // Visible instances grouped by mesh and look: one instanced draw per group.

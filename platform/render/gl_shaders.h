@@ -11,20 +11,20 @@ namespace platform::glsl {
 constexpr int kMaxLights = SKIDLINE_GLSL_MAX_LIGHTS;
 
 // The per-instance model matrix of instanced meshes, as four columns.
-#define SKIDLINE_GLSL_INSTANCE_MODEL          \
-  "layout(location = 4) in vec4 iModel0;\n"   \
-  "layout(location = 5) in vec4 iModel1;\n"   \
-  "layout(location = 6) in vec4 iModel2;\n"   \
-  "layout(location = 7) in vec4 iModel3;\n"   \
+#define SKIDLINE_GLSL_INSTANCE_MODEL        \
+  "layout(location = 4) in vec4 iModel0;\n" \
+  "layout(location = 5) in vec4 iModel1;\n" \
+  "layout(location = 6) in vec4 iModel2;\n" \
+  "layout(location = 7) in vec4 iModel3;\n" \
   "mat4 instanceModel() { return mat4(iModel0, iModel1, iModel2, iModel3); }\n"
 
 // Distance fog towards the horizon colour: none before uFog.x, full from uFog.y.
-#define SKIDLINE_GLSL_FOG                                                          \
-  "uniform vec2 uFog;\n"                                                           \
-  "uniform vec3 uSkyHorizon;\n"                                                    \
-  "vec3 fogged(vec3 color, float dist) {\n"                                        \
+#define SKIDLINE_GLSL_FOG                                                           \
+  "uniform vec2 uFog;\n"                                                            \
+  "uniform vec3 uSkyHorizon;\n"                                                     \
+  "vec3 fogged(vec3 color, float dist) {\n"                                         \
   "  float fog = clamp((dist - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);\n" \
-  "  return mix(color, uSkyHorizon, fog);\n"                                       \
+  "  return mix(color, uSkyHorizon, fog);\n"                                        \
   "}\n"
 
 // Lit meshes, instanced: per-instance model matrix, normal matrix and colour.

@@ -94,7 +94,9 @@ class Material {
   // (floats) or 3-4 number arrays (vectors): {"_TextureScale": 20, "_Emission": [1, 0.8, 0]}.
   static bool fromJson(const nlohmann::json& j, Material& out, std::string& error);
 
-  bool hasCustomState() const { return shader_ || !keywords_.empty() || !floats_.empty() || !vectors_.empty() || !textures_.empty(); }
+  bool hasCustomState() const {
+    return shader_ || !keywords_.empty() || !floats_.empty() || !vectors_.empty() || !textures_.empty();
+  }
 
  private:
   const Shader* shader_ = nullptr;

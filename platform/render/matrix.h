@@ -24,7 +24,7 @@ struct Mat4 {
   float at(int row, int col) const { return m[col * 4 + row]; }
   Mat4 operator*(const Mat4& o) const;
   Vec4 operator*(Vec4 v) const;
-  Vec3 transformPoint(Vec3 p) const;       // with perspective divide
+  Vec3 transformPoint(Vec3 p) const;      // with perspective divide
   Vec3 transformDirection(Vec3 d) const;  // no translation
   // General inverse; identity for a singular matrix.
   Mat4 inverse() const;

@@ -26,11 +26,26 @@ void Mesh::setVertices(std::vector<Vec3> v) {
   recalculateBounds();
   changed();
 }
-void Mesh::setNormals(std::vector<Vec3> n) { normals_ = std::move(n); changed(); }
-void Mesh::setTangents(std::vector<Vec4> t) { tangents_ = std::move(t); changed(); }
-void Mesh::setColors(std::vector<Color> c) { colors_ = std::move(c); changed(); }
-void Mesh::setUv(std::vector<Vec2> uv) { uv_ = std::move(uv); changed(); }
-void Mesh::setTriangles(std::vector<int> t) { triangles_ = std::move(t); changed(); }
+void Mesh::setNormals(std::vector<Vec3> n) {
+  normals_ = std::move(n);
+  changed();
+}
+void Mesh::setTangents(std::vector<Vec4> t) {
+  tangents_ = std::move(t);
+  changed();
+}
+void Mesh::setColors(std::vector<Color> c) {
+  colors_ = std::move(c);
+  changed();
+}
+void Mesh::setUv(std::vector<Vec2> uv) {
+  uv_ = std::move(uv);
+  changed();
+}
+void Mesh::setTriangles(std::vector<int> t) {
+  triangles_ = std::move(t);
+  changed();
+}
 
 void Mesh::recalculateNormals() {
   std::vector<Vec3> n(vertices_.size());
@@ -236,13 +251,20 @@ std::shared_ptr<Mesh> Mesh::primitive(const std::string& name) {
   auto it = cache.find(name);
   if (it != cache.end()) return it->second;
   std::shared_ptr<Mesh> m;
-  if (name == "box") m = makeBox();
-  else if (name == "sphere") m = makeSphere();
-  else if (name == "cylinder") m = makeCylinder();
-  else if (name == "capsule") m = makeCapsule();
-  else if (name == "plane") m = makePlane();
-  else if (name == "ramp") m = makeRamp();
-  else return nullptr;
+  if (name == "box")
+    m = makeBox();
+  else if (name == "sphere")
+    m = makeSphere();
+  else if (name == "cylinder")
+    m = makeCylinder();
+  else if (name == "capsule")
+    m = makeCapsule();
+  else if (name == "plane")
+    m = makePlane();
+  else if (name == "ramp")
+    m = makeRamp();
+  else
+    return nullptr;
   cache[name] = m;
   return m;
 }

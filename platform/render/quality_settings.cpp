@@ -38,17 +38,29 @@ bool readLevel(const nlohmann::json& j, QualityLevel& out, std::string& error) {
     };
     bool ok = true;
     if (key == "name") {
-      if (!v.is_string()) { error = "name: expected a string"; return false; }
+      if (!v.is_string()) {
+        error = "name: expected a string";
+        return false;
+      }
       out.name = v.get<std::string>();
     } else if (key == "shadows") {
-      if (!v.is_boolean()) { error = "shadows: expected true or false"; return false; }
+      if (!v.is_boolean()) {
+        error = "shadows: expected true or false";
+        return false;
+      }
       out.shadows = v.get<bool>();
-    } else if (key == "renderScale") ok = number(out.renderScale);
-    else if (key == "shadowResolution") ok = number(out.shadowResolution);
-    else if (key == "antiAliasing") ok = number(out.antiAliasing);
-    else if (key == "particleBudget") ok = number(out.particleBudget);
-    else if (key == "drawDistance") ok = number(out.drawDistance);
-    else if (key == "pixelLights") ok = number(out.pixelLights);
+    } else if (key == "renderScale")
+      ok = number(out.renderScale);
+    else if (key == "shadowResolution")
+      ok = number(out.shadowResolution);
+    else if (key == "antiAliasing")
+      ok = number(out.antiAliasing);
+    else if (key == "particleBudget")
+      ok = number(out.particleBudget);
+    else if (key == "drawDistance")
+      ok = number(out.drawDistance);
+    else if (key == "pixelLights")
+      ok = number(out.pixelLights);
     else {
       error = "unknown field '" + key + "'";
       return false;
@@ -72,12 +84,9 @@ bool readLevel(const nlohmann::json& j, QualityLevel& out, std::string& error) {
 
 const std::vector<QualityLevel>& QualitySettings::builtInLevels() {
   static const std::vector<QualityLevel> levels{
-      {"Very Low", 0.5f, false, 512, 0, 200, 300, 2},
-      {"Low", 0.6f, false, 512, 0, 400, 500, 4},
-      {"Medium", 0.75f, false, 1024, 0, 800, 700, 8},
-      {"High", 1.0f, true, 1024, 0, 1500, 1000, 8},
-      {"Very High", 1.0f, true, 2048, 2, 3000, 1500, 8},
-      {"Ultra", 1.0f, true, 2048, 4, 5000, 2000, 8},
+      {"Very Low", 0.5f, false, 512, 0, 200, 300, 2},    {"Low", 0.6f, false, 512, 0, 400, 500, 4},
+      {"Medium", 0.75f, false, 1024, 0, 800, 700, 8},    {"High", 1.0f, true, 1024, 0, 1500, 1000, 8},
+      {"Very High", 1.0f, true, 2048, 2, 3000, 1500, 8}, {"Ultra", 1.0f, true, 2048, 4, 5000, 2000, 8},
   };
   return levels;
 }
@@ -94,7 +103,8 @@ int QualitySettings::getQualityLevel() { return state().index; }
 void QualitySettings::setQualityLevel(int index, bool /*applyExpensiveChanges*/) {
   // Every change applies from the next frame, the expensive ones too.
   int clamped = std::clamp(index, 0, std::max(0, count() - 1));
-  if (clamped != index) Log::warning("Quality level " + std::to_string(index) + " does not exist; using " + std::to_string(clamped));
+  if (clamped != index)
+    Log::warning("Quality level " + std::to_string(index) + " does not exist; using " + std::to_string(clamped));
   state().index = clamped;
   ++state().changes;
 }

@@ -8,13 +8,13 @@ namespace platform {
 
 struct QualityLevel {
   std::string name;
-  float renderScale = 1;     // render resolution relative to the screen, 0.5..1
-  bool shadows = true;       // the directional light's shadow map
+  float renderScale = 1;  // render resolution relative to the screen, 0.5..1
+  bool shadows = true;    // the directional light's shadow map
   int shadowResolution = 1024;
-  int antiAliasing = 0;      // multisample count: 0, 2, 4
-  int particleBudget = 1000; // live particles in all emitters together
-  float drawDistance = 1000; // metres; cameras' far planes are limited to it
-  int pixelLights = 8;       // point and spot lights per frame
+  int antiAliasing = 0;       // multisample count: 0, 2, 4
+  int particleBudget = 1000;  // live particles in all emitters together
+  float drawDistance = 1000;  // metres; cameras' far planes are limited to it
+  int pixelLights = 8;        // point and spot lights per frame
 };
 
 class QualitySettings {

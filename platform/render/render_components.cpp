@@ -10,7 +10,9 @@
 namespace platform {
 
 SKIDLINE_ENUM(LightKind, {{"directional", LightKind::Directional}, {"point", LightKind::Point}, {"spot", LightKind::Spot}});
-SKIDLINE_ENUM(CameraClear, {{"sky", CameraClear::Sky}, {"color", CameraClear::Color}, {"depth", CameraClear::Depth},
+SKIDLINE_ENUM(CameraClear, {{"sky", CameraClear::Sky},
+                            {"color", CameraClear::Color},
+                            {"depth", CameraClear::Depth},
                             {"nothing", CameraClear::Nothing}});
 
 SKIDLINE_REGISTER(Camera, "Camera") {

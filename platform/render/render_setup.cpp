@@ -36,8 +36,7 @@ void addRenderer(Engine& engine, const RunOptions& options) {
     }
   }
   if (options.render) {
-    engine.addSystem(RenderSystem::offscreen(engine, options.width, options.height))
-        .setFirstDrawnFrame(options.renderFromFrame);
+    engine.addSystem(RenderSystem::offscreen(engine, options.width, options.height)).setFirstDrawnFrame(options.renderFromFrame);
     return;
   }
   engine.addSystem(std::make_unique<RenderSystem>(engine, options.width, options.height));
@@ -63,11 +62,10 @@ Json qualitySection(Engine&) {
 
 Json screenshotsSection(Engine&) { return App::screenshots(); }
 
-[[maybe_unused]] const bool registered = registerSystemFactory(5, addWindow) && registerSystemFactory(60, addRenderer) &&
-                                         registerDumpSection("cameras", camerasSection) &&
-                                         registerDumpSection("lights", lightsSection) &&
-                                         registerDumpSection("quality", qualitySection) &&
-                                         registerDumpSection("screenshots", screenshotsSection);
+[[maybe_unused]] const bool registered =
+    registerSystemFactory(5, addWindow) && registerSystemFactory(60, addRenderer) &&
+    registerDumpSection("cameras", camerasSection) && registerDumpSection("lights", lightsSection) &&
+    registerDumpSection("quality", qualitySection) && registerDumpSection("screenshots", screenshotsSection);
 
 }  // namespace
 

@@ -52,63 +52,80 @@ using Pattern = std::function<void(float u, float v, Rgb& c, float& a)>;
 
 const std::map<std::string, Pattern>& patterns() {
   static const std::map<std::string, Pattern> table{
-      {"white", [](float, float, Rgb& c, float&) { c = {1, 1, 1}; }},
-      {"checker", [](float u, float v, Rgb& c, float&) {
+      {"white",
+       [](float, float, Rgb& c, float&) {
+         c = {1, 1, 1};
+       }},
+      {"checker",
+       [](float u, float v, Rgb& c, float&) {
          bool odd = (static_cast<int>(u * 8) + static_cast<int>(v * 8)) & 1;
          c = odd ? Rgb{0.35f, 0.35f, 0.37f} : Rgb{0.85f, 0.85f, 0.85f};
        }},
-      {"asphalt", [](float u, float v, Rgb& c, float&) {
+      {"asphalt",
+       [](float u, float v, Rgb& c, float&) {
          float n = fractal(u, v, 8, 11), grain = lattice(static_cast<int>(u * 256), static_cast<int>(v * 256), 256, 12);
          float g = 0.2f + 0.1f * n + 0.08f * grain;
          c = {g, g, g * 1.04f};
        }},
-      {"grass", [](float u, float v, Rgb& c, float&) {
+      {"grass",
+       [](float u, float v, Rgb& c, float&) {
          float n = fractal(u, v, 4, 21), blade = lattice(static_cast<int>(u * 128), static_cast<int>(v * 256), 128, 22);
          c = mix(Rgb{0.18f, 0.38f, 0.12f}, Rgb{0.35f, 0.58f, 0.2f}, 0.6f * n + 0.4f * blade);
        }},
-      {"dirt", [](float u, float v, Rgb& c, float&) {
+      {"dirt",
+       [](float u, float v, Rgb& c, float&) {
          c = mix(Rgb{0.33f, 0.24f, 0.15f}, Rgb{0.52f, 0.4f, 0.26f}, fractal(u, v, 8, 31));
        }},
-      {"sand", [](float u, float v, Rgb& c, float&) {
+      {"sand",
+       [](float u, float v, Rgb& c, float&) {
          c = mix(Rgb{0.76f, 0.68f, 0.48f}, Rgb{0.88f, 0.8f, 0.6f}, fractal(u, v, 16, 41));
        }},
-      {"gravel", [](float u, float v, Rgb& c, float&) {
+      {"gravel",
+       [](float u, float v, Rgb& c, float&) {
          float n = valueNoise(u, v, 32, 51);
          c = mix(Rgb{0.35f, 0.34f, 0.32f}, Rgb{0.62f, 0.6f, 0.56f}, n > 0.55f ? 1.0f : n);
        }},
-      {"concrete", [](float u, float v, Rgb& c, float&) {
+      {"concrete",
+       [](float u, float v, Rgb& c, float&) {
          float g = 0.55f + 0.12f * fractal(u, v, 8, 61);
          c = {g, g, g};
        }},
-      {"brick", [](float u, float v, Rgb& c, float&) {
+      {"brick",
+       [](float u, float v, Rgb& c, float&) {
          float row = v * 8;
          float shift = (static_cast<int>(row) & 1) ? 0.5f : 0.0f;
          float col = u * 4 + shift;
          bool mortar = (row - std::floor(row)) < 0.1f || (col - std::floor(col)) < 0.05f;
          c = mortar ? Rgb{0.75f, 0.73f, 0.7f} : mix(Rgb{0.55f, 0.2f, 0.15f}, Rgb{0.7f, 0.3f, 0.2f}, fractal(u, v, 8, 71));
        }},
-      {"wood", [](float u, float v, Rgb& c, float&) {
+      {"wood",
+       [](float u, float v, Rgb& c, float&) {
          float ring = std::sin((u * 16 + fractal(u, v, 4, 81) * 4) * kPi) * 0.5f + 0.5f;
          c = mix(Rgb{0.42f, 0.27f, 0.14f}, Rgb{0.6f, 0.42f, 0.24f}, ring);
        }},
-      {"metal", [](float u, float v, Rgb& c, float&) {
+      {"metal",
+       [](float u, float v, Rgb& c, float&) {
          float g = 0.6f + 0.15f * valueNoise(u * 0.05f, v, 64, 91);
          c = {g, g, g * 1.03f};
        }},
-      {"stripes", [](float u, float, Rgb& c, float&) {
+      {"stripes",
+       [](float u, float, Rgb& c, float&) {
          c = (static_cast<int>(u * 8) & 1) ? Rgb{0.9f, 0.1f, 0.1f} : Rgb{0.95f, 0.95f, 0.95f};
        }},
-      {"noise", [](float u, float v, Rgb& c, float&) {
+      {"noise",
+       [](float u, float v, Rgb& c, float&) {
          float n = fractal(u, v, 8, 101);
          c = {n, n, n};
        }},
-      {"skidmark", [](float u, float, Rgb& c, float& a) {
+      {"skidmark",
+       [](float u, float, Rgb& c, float& a) {
          // Dark across the tread, soft at both edges.
          float edge = std::min(u, 1 - u) * 2;
          c = {0.08f, 0.08f, 0.08f};
          a = clamp01(edge * 3);
        }},
-      {"particle", [](float u, float v, Rgb& c, float& a) {
+      {"particle",
+       [](float u, float v, Rgb& c, float& a) {
          float dx = u - 0.5f, dy = v - 0.5f;
          float d = std::sqrt(dx * dx + dy * dy) * 2;
          c = {1, 1, 1};

@@ -23,8 +23,10 @@ KeyCode keyFromSdl(SDL_Keycode k) {
     case SDLK_LEFT: return KeyCode::LeftArrow;
     case SDLK_RIGHT: return KeyCode::RightArrow;
     case SDLK_SPACE: return KeyCode::Space;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return KeyCode::Return;
-    case SDLK_ESCAPE: case SDLK_AC_BACK: return KeyCode::Escape;  // Android's back key
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return KeyCode::Return;
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: return KeyCode::Escape;  // Android's back key
     case SDLK_TAB: return KeyCode::Tab;
     case SDLK_BACKSPACE: return KeyCode::Backspace;
     case SDLK_DELETE: return KeyCode::Delete;
@@ -39,7 +41,8 @@ KeyCode keyFromSdl(SDL_Keycode k) {
     case SDLK_RALT: return KeyCode::RightAlt;
     case SDLK_LCTRL: return KeyCode::LeftControl;
     case SDLK_RCTRL: return KeyCode::RightControl;
-    case SDLK_MENU: case SDLK_APPLICATION: return KeyCode::Menu;
+    case SDLK_MENU:
+    case SDLK_APPLICATION: return KeyCode::Menu;
     default: return KeyCode::None;
   }
 }
@@ -72,8 +75,7 @@ void toggleFullScreen(bool on) {
 
 }  // namespace
 
-WindowSystem::WindowSystem(Engine& engine, std::shared_ptr<GlContext> context)
-    : engine_(engine), context_(std::move(context)) {
+WindowSystem::WindowSystem(Engine& engine, std::shared_ptr<GlContext> context) : engine_(engine), context_(std::move(context)) {
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
   Screen::setFullScreenHandler(&toggleFullScreen);
 }
@@ -103,9 +105,7 @@ void WindowSystem::pump() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT:
-        App::quit();
-        break;
+      case SDL_QUIT: App::quit(); break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) App::quit();
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && input) input->releaseAll();
@@ -126,7 +126,10 @@ void WindowSystem::pump() {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         if (!input || e.button.which == SDL_TOUCH_MOUSEID) break;
-        int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+        int b = e.button.button == SDL_BUTTON_LEFT     ? 0
+                : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                       : -1;
         input->setMousePosition({e.button.x * scale, e.button.y * scale});
         if (b >= 0) input->setMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
         break;
@@ -166,13 +169,15 @@ void WindowSystem::pump() {
         if (!input) break;
         Vec2 p{e.tfinger.x * Screen::width(), e.tfinger.y * Screen::height()};
         int id = static_cast<int>(e.tfinger.fingerId & 0x7fffffff);
-        if (e.type == SDL_FINGERDOWN) input->touchBegin(id, p);
-        else if (e.type == SDL_FINGERMOTION) input->touchMove(id, p);
-        else input->touchEnd(id, p);
+        if (e.type == SDL_FINGERDOWN)
+          input->touchBegin(id, p);
+        else if (e.type == SDL_FINGERMOTION)
+          input->touchMove(id, p);
+        else
+          input->touchEnd(id, p);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 }

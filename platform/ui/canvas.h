@@ -44,8 +44,8 @@ class Widget : public Component {
   bool visible() const { return isActiveAndEnabled(); }
 
   // Pointer and navigation hooks; the UI system calls them. `canvasPoint` is in canvas units.
-  virtual bool takesPointer() const { return false; }      // hit-tested at all
-  virtual bool selectable() const { return false; }        // reachable by navigation
+  virtual bool takesPointer() const { return false; }  // hit-tested at all
+  virtual bool selectable() const { return false; }    // reachable by navigation
   virtual void pointerDown(Vec2 /*canvasPoint*/) {}
   virtual void pointerDrag(Vec2 /*canvasPoint*/) {}
   virtual void pointerUp(Vec2 /*canvasPoint*/, bool /*overThis*/) {}

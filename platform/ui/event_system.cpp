@@ -86,7 +86,10 @@ void EventSystem::move(NavDirection direction) {
     Widget* start = usableWidgetOn(firstSelected.get());
     if (!start)
       for (Widget* w : engine().findObjectsOfType<Widget>())
-        if (w->selectable()) { start = w; break; }
+        if (w->selectable()) {
+          start = w;
+          break;
+        }
     if (start) selected_ = Ref<Object>(start->gameObject());
     return;
   }

@@ -10,8 +10,8 @@ namespace platform {
 namespace {
 GuiContext* g_current = nullptr;
 
-constexpr float kGap = 4;            // between laid-out items
-constexpr float kButtonPadX = 6;     // text to button edge
+constexpr float kGap = 4;         // between laid-out items
+constexpr float kButtonPadX = 6;  // text to button edge
 constexpr float kButtonPadY = 3;
 constexpr float kToggleBox = 14;
 constexpr Color kButtonFace{0.25f, 0.25f, 0.25f, 0.85f};
@@ -84,8 +84,7 @@ void GuiContext::beginGroup(bool horizontal, const Rect* area) {
   } else if (!groups_.empty()) {
     Group& parent = groups_.back();
     g.origin = parent.origin + parent.cursor;
-    g.available = {std::max(0.0f, parent.available.x - parent.cursor.x),
-                   std::max(0.0f, parent.available.y - parent.cursor.y)};
+    g.available = {std::max(0.0f, parent.available.x - parent.cursor.x), std::max(0.0f, parent.available.y - parent.cursor.y)};
   }
   auto it = lastFrame_.find(g.id);
   if (it != lastFrame_.end() && it->second.flexCount > 0) {
@@ -136,7 +135,10 @@ void GuiContext::space(float pixels) {
 void GuiContext::flexibleSpace() {
   Group& g = groups_.back();
   ++g.flexCount;
-  if (g.horizontal) g.cursor.x += g.flexSize; else g.cursor.y += g.flexSize;
+  if (g.horizontal)
+    g.cursor.x += g.flexSize;
+  else
+    g.cursor.y += g.flexSize;
 }
 
 // ------------------------------------------------------------------ fixed-rectangle controls
@@ -183,8 +185,8 @@ bool Gui::toggle(Rect r, bool value, const std::string& text) {
   Rect check{r.x, r.y + (r.height - box) * 0.5f, box, box};
   c->painter().screenRect(check, kButtonFace);
   if (value) c->painter().screenRect({check.x + 3, check.y + 3, box - 6, box - 6}, kCheck);
-  c->painter().screenText({r.x + box + 4, r.y, std::max(0.0f, r.width - box - 4), r.height}, text, static_cast<float>(fontPixels(s)),
-                          s.normal.textColor, TextAlign::MiddleLeft);
+  c->painter().screenText({r.x + box + 4, r.y, std::max(0.0f, r.width - box - 4), r.height}, text,
+                          static_cast<float>(fontPixels(s)), s.normal.textColor, TextAlign::MiddleLeft);
   c->recordDraw("toggle", r, text, value);
   return value;
 }

@@ -43,9 +43,9 @@ class GuiContext {
     int id = 0;
     Vec2 origin;
     Vec2 available;
-    Vec2 cursor;       // offset of the next item from the origin
-    float cross = 0;   // largest size across the main axis
-    float fixed = 0;   // main-axis size of everything but flexible space
+    Vec2 cursor;      // offset of the next item from the origin
+    float cross = 0;  // largest size across the main axis
+    float fixed = 0;  // main-axis size of everything but flexible space
     int flexCount = 0;
     float flexSize = 0;
     int items = 0;

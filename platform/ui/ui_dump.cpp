@@ -28,10 +28,8 @@ Json guiSection(Engine& engine) {
   UiSystem* ui = engine.system<UiSystem>();
   if (!ui) return out;
   for (const GuiRecordEntry& e : ui->guiRecord()) {
-    Json item = {{"kind", e.kind},
-                 {"rect", {e.rect.x, e.rect.y, e.rect.width, e.rect.height}},
-                 {"text", e.text},
-                 {"value", nullptr}};
+    Json item = {
+        {"kind", e.kind}, {"rect", {e.rect.x, e.rect.y, e.rect.width, e.rect.height}}, {"text", e.text}, {"value", nullptr}};
     if (e.value) item["value"] = *e.value;
     out.push_back(std::move(item));
   }

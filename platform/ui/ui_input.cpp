@@ -43,8 +43,10 @@ UiInput readUiInput(Engine& engine) {
 
 void setVirtualTouchAxis(const void* source, const std::string& axis, float value, bool held) {
   auto id = reinterpret_cast<std::uintptr_t>(source);
-  if (held) VirtualInput::setTouchAxis(id, axis, value);
-  else VirtualInput::releaseTouchAxis(id);
+  if (held)
+    VirtualInput::setTouchAxis(id, axis, value);
+  else
+    VirtualInput::releaseTouchAxis(id);
 }
 
 void setVirtualTouchButton(const void* source, const std::string& button, bool down) {

@@ -10,11 +10,11 @@ namespace platform {
 class Engine;
 
 struct UiPointer {
-  int id = -1;         // -1 the mouse (left button), 0.. touches
-  Vec2 position;       // screen pixels from the top left
-  bool down = false;   // went down this frame
-  bool held = false;   // is down
-  bool up = false;     // was released this frame
+  int id = -1;        // -1 the mouse (left button), 0.. touches
+  Vec2 position;      // screen pixels from the top left
+  bool down = false;  // went down this frame
+  bool held = false;  // is down
+  bool up = false;    // was released this frame
 };
 
 struct UiInput {

@@ -25,13 +25,11 @@ int navCode(Vec2 v) {
   return 0;
 }
 
-const bool kRegistered = registerSystemFactory(50, [](Engine& engine, const RunOptions&) {
-  engine.addSystem(std::make_unique<UiSystem>(engine));
-});
+const bool kRegistered =
+    registerSystemFactory(50, [](Engine& engine, const RunOptions&) { engine.addSystem(std::make_unique<UiSystem>(engine)); });
 }  // namespace
 
-UiSystem::UiSystem(Engine& engine)
-    : engine_(engine), measure_(textMeasurer()), gui_(std::make_unique<GuiContext>()) {
+UiSystem::UiSystem(Engine& engine) : engine_(engine), measure_(textMeasurer()), gui_(std::make_unique<GuiContext>()) {
   followRendererScreen();
 }
 UiSystem::~UiSystem() = default;
@@ -74,7 +72,8 @@ void UiSystem::beginFrame() {
 void UiSystem::handlePointers(const UiInput& input) {
   // A pointer that vanished without a release (a lost touch) lets go of what it held.
   for (auto it = pressed_.begin(); it != pressed_.end();) {
-    bool present = std::any_of(input.pointers.begin(), input.pointers.end(), [&](const UiPointer& p) { return p.id == it->first; });
+    bool present =
+        std::any_of(input.pointers.begin(), input.pointers.end(), [&](const UiPointer& p) { return p.id == it->first; });
     if (!present) {
       if (Widget* w = it->second.get()) w->pointerUp(Vec2{-1e9f, -1e9f}, false);
       it = pressed_.erase(it);

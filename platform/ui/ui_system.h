@@ -20,7 +20,6 @@ struct GuiContextRelease {
   bool used = false;
 };
 
-
 class UiSystem : public EngineSystem {
  public:
   explicit UiSystem(Engine& engine);

@@ -169,7 +169,10 @@ void Dropdown::open() {
 
 bool Dropdown::click() {
   if (!usable()) return false;
-  if (expanded_) close(); else open();
+  if (expanded_)
+    close();
+  else
+    open();
   return true;
 }
 

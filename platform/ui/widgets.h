@@ -43,7 +43,7 @@ class Slider : public Selectable {
  public:
   float minValue = 0;
   float maxValue = 1;
-  float value_ = 0;  // authored start value
+  float value_ = 0;              // authored start value
   EventBindings onValueChanged;  // receives the new value
 
   // The value, always within the range (the range's ends in either order).
@@ -86,7 +86,7 @@ class Button : public Clickable {
 class Toggle : public Clickable {
  public:
   std::string label;
-  bool isOn_ = false;  // authored start value
+  bool isOn_ = false;            // authored start value
   EventBindings onValueChanged;  // receives the new state
 
   bool isOn() const { return isOn_; }
@@ -99,7 +99,7 @@ class Toggle : public Clickable {
 class Dropdown : public Selectable {
  public:
   std::vector<std::string> options;
-  int value_ = 0;  // authored start value
+  int value_ = 0;                // authored start value
   EventBindings onValueChanged;  // receives the new index
 
   int value() const { return value_; }
@@ -116,7 +116,7 @@ class Dropdown : public Selectable {
   bool expanded() const { return expanded_; }
   void open();
   void close() { expanded_ = false; }
-  bool click();  // opens the list when usable; false when it did nothing
+  bool click();                    // opens the list when usable; false when it did nothing
   Rect itemRect(int index) const;  // in canvas units
 
   void onCreate() override;

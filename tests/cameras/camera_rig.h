@@ -35,8 +35,6 @@ struct CameraRig : PhysicsScene {
 // Signed shortest difference b - a in degrees.
 inline float turn(float a, float b) { return platform::deltaAngle(a, b); }
 
-inline float horizontalDistance(platform::Vec3 a, platform::Vec3 b) {
-  return std::hypot(a.x - b.x, a.z - b.z);
-}
+inline float horizontalDistance(platform::Vec3 a, platform::Vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 }  // namespace test

@@ -54,7 +54,9 @@ TEST(ChaseCamera, TrailsAStraightDriveAtItsSpeedsDistanceAndFieldOfView) {
 }
 
 TEST(ChaseCamera, DistanceAndFieldOfViewFollowSpeedUpToSeventy) {
-  struct Case { float speed, distance, fov; };
+  struct Case {
+    float speed, distance, fov;
+  };
   const Case cases[] = {{0, 7.5f, 55}, {35, 7.0f, 63.5f}, {70, 6.5f, 72}, {200, 6.5f, 72}};
   for (const Case& c : cases) {
     EXPECT_FLOAT_EQ(CarCamera::trailingDistance(c.speed), c.distance) << c.speed;
@@ -63,7 +65,9 @@ TEST(ChaseCamera, DistanceAndFieldOfViewFollowSpeedUpToSeventy) {
 }
 
 TEST(ChaseCamera, SmoothedVelocityFollowsAtTheDampingRateWithoutOvershootAndStaysLevel) {
-  struct Case { float damping, expectedZ; };
+  struct Case {
+    float damping, expectedZ;
+  };
   const Case cases[] = {{3, 10 * 3 * 0.02f}, {100, 10}, {-1, 0}};
   for (const Case& c : cases) {
     ChaseScene s({0, 4, 10});

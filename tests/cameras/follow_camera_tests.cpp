@@ -102,12 +102,13 @@ TEST(FollowCamera, HeadClampAtMidScreenLeavesTheTiltAlone) {
 }
 
 TEST(FollowCamera, AngleDistanceWrapsEachAngleFirst) {
-  struct Case { float a, b, expected; };
+  struct Case {
+    float a, b, expected;
+  };
   const Case cases[] = {
       {359, 1, 358}, {1, 359, 358}, {361, 1, 0}, {-1, 359, 0}, {90, 0, 90}, {-90, 0, 270}, {720, 0, 0}, {10, 10, 0},
   };
-  for (const Case& c : cases)
-    EXPECT_NEAR(SmoothCameraFollow::AngleDistance(c.a, c.b), c.expected, 1e-3f) << c.a << " vs " << c.b;
+  for (const Case& c : cases) EXPECT_NEAR(SmoothCameraFollow::AngleDistance(c.a, c.b), c.expected, 1e-3f) << c.a << " vs " << c.b;
 }
 
 struct SnapCase {
@@ -148,8 +149,8 @@ TEST_P(FollowCameraSnap, SwingsTheShorterWayAndEndsWithinThreeDegrees) {
 
 INSTANTIATE_TEST_SUITE_P(Bearings, FollowCameraSnap,
                          // {0, 270} and {0, 300} come up on a heading of exactly 0 from below.
-                         ::testing::Values(SnapCase{0, 90, -1}, SnapCase{0, 270, +1}, SnapCase{90, 0, +1},
-                                           SnapCase{200, 100, +1}, SnapCase{1, 350, +1}, SnapCase{350, 5, -1}, SnapCase{0, 300, +1},
+                         ::testing::Values(SnapCase{0, 90, -1}, SnapCase{0, 270, +1}, SnapCase{90, 0, +1}, SnapCase{200, 100, +1},
+                                           SnapCase{1, 350, +1}, SnapCase{350, 5, -1}, SnapCase{0, 300, +1},
                                            SnapCase{359.5f, 10, -1}));
 
 TEST(FollowCamera, SnapAcrossTheSeamGoesOnUntilBothWrappedYawsAgree) {
@@ -263,8 +264,7 @@ TEST(FollowCamera, ABindingSetsTheTarget) {
   cam.addComponent<SmoothCameraFollow>();
   platform::Object& car = rig.object("Car", {0, 0, 0});
   std::string error;
-  ASSERT_TRUE(platform::callMethod(cam, "SmoothCameraFollow", "SetTarget", platform::Ref<platform::Object>(car), error))
-      << error;
+  ASSERT_TRUE(platform::callMethod(cam, "SmoothCameraFollow", "SetTarget", platform::Ref<platform::Object>(car), error)) << error;
   EXPECT_EQ(SmoothCameraFollow::currentTarget(), &car.transform());
 }
 

@@ -52,7 +52,10 @@ TEST(OrbitCamera, HorizontalSpeedGrowsWithTheRadius) {
 }
 
 TEST(OrbitCamera, PitchStaysWithinItsLimits) {
-  struct Case { float mouseY; float expectedPitch; };
+  struct Case {
+    float mouseY;
+    float expectedPitch;
+  };
   const Case cases[] = {{1, -2.4f}, {10, -20}, {-100, 80}};
   for (const Case& c : cases) {
     OrbitScene s;
@@ -62,7 +65,9 @@ TEST(OrbitCamera, PitchStaysWithinItsLimits) {
 }
 
 TEST(OrbitCamera, WheelChangesTheRadiusWithinItsLimits) {
-  struct Case { float start, wheel, expected; };
+  struct Case {
+    float start, wheel, expected;
+  };
   const Case cases[] = {{10, 1, 5}, {5, 1, 0.5f}, {14, -1, 15}, {5, -0.2f, 6}};
   for (const Case& c : cases) {
     OrbitScene s(c.start);
@@ -95,7 +100,10 @@ TEST(OrbitCamera, ShorteningNeverTakesTheCameraThroughTheTarget) {
 }
 
 TEST(OrbitCamera, StartsFromTheObjectsYawAndPitch) {
-  struct Case { Vec3 euler; float yaw, pitch; };
+  struct Case {
+    Vec3 euler;
+    float yaw, pitch;
+  };
   const Case cases[] = {{{30, 45, 0}, 45, 30}, {{-10, 200, 0}, 200, -10}};
   for (const Case& c : cases) {
     OrbitScene s(5, c.euler);
@@ -111,8 +119,7 @@ TEST(OrbitCamera, FreezesTheRotationOfItsOwnBody) {
   auto& body = s.cam->addComponent<platform::RigidBody>();
   body.setUseGravity(false);
   s.step();
-  EXPECT_EQ(body.constraints() & platform::RigidbodyConstraints::FreezeRotation,
-            platform::RigidbodyConstraints::FreezeRotation);
+  EXPECT_EQ(body.constraints() & platform::RigidbodyConstraints::FreezeRotation, platform::RigidbodyConstraints::FreezeRotation);
 }
 
 TEST(OrbitCamera, DoesNothingWithoutATarget) {
@@ -127,10 +134,12 @@ TEST(OrbitCamera, DoesNothingWithoutATarget) {
 }
 
 TEST(OrbitCamera, ClampAngleBringsBackOneTurnThenLimits) {
-  struct Case { float angle, min, max, expected; };
+  struct Case {
+    float angle, min, max, expected;
+  };
   const Case cases[] = {
-      {-370, -360, 360, -10}, {370, -360, 360, 10}, {-25, -20, 80, -20}, {90, -20, 80, 80},
-      {725, -1000, 1000, 365}, {40, -20, 80, 40},
+      {-370, -360, 360, -10}, {370, -360, 360, 10},    {-25, -20, 80, -20},
+      {90, -20, 80, 80},      {725, -1000, 1000, 365}, {40, -20, 80, 40},
   };
   for (const Case& c : cases) EXPECT_FLOAT_EQ(MouseOrbit::ClampAngle(c.angle, c.min, c.max), c.expected) << c.angle;
 }

@@ -83,8 +83,7 @@ TEST(MouseLook, FreezesTheRotationOfItsOwnBody) {
   body.setUseGravity(false);
   o.addComponent<MouseLook>();
   rig.step();
-  EXPECT_EQ(body.constraints() & platform::RigidbodyConstraints::FreezeRotation,
-            platform::RigidbodyConstraints::FreezeRotation);
+  EXPECT_EQ(body.constraints() & platform::RigidbodyConstraints::FreezeRotation, platform::RigidbodyConstraints::FreezeRotation);
 }
 
 TEST(GRCamRotate, TurnsAFixedStepPerFrameAboutItsOwnUpAxisWhateverTheFrameTime) {
@@ -129,7 +128,10 @@ struct SwitchScene {
 };
 
 TEST(CMM, EachButtonEnablesExactlyItsCamera) {
-  struct Case { const char* op; const char* enabled; };
+  struct Case {
+    const char* op;
+    const char* enabled;
+  };
   const Case cases[] = {{"MultipurposeCameraRig", "100"}, {"CameraB", "010"}, {"CameraF", "001"}};
   SwitchScene s;
   for (const Case& c : cases) {
@@ -158,8 +160,7 @@ TEST(CMM, AShortOrBrokenListWarnsAndSwitchesWhatIsThere) {
   EXPECT_EQ(s.enabledCameras(), "0");
   s.press("CameraB");
   EXPECT_EQ(s.enabledCameras(), "1");
-  EXPECT_EQ(platform::Log::count(platform::LogChannel::Warning, "CMM on 'Rig': cams lists 2 cameras, 3 are needed"),
-            1u);
+  EXPECT_EQ(platform::Log::count(platform::LogChannel::Warning, "CMM on 'Rig': cams lists 2 cameras, 3 are needed"), 1u);
 }
 
 }  // namespace

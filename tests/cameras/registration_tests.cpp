@@ -13,15 +13,28 @@
 namespace {
 
 TEST(CameraRegistration, EveryComponentReadsItsAuthoredFields) {
-  struct Case { const char* type; platform::Json fields; };
+  struct Case {
+    const char* type;
+    platform::Json fields;
+  };
   const Case cases[] = {
-      {"SmoothCameraFollow", {{"distance", 6}, {"height", 2}, {"smoothLag", 0.1}, {"maxSpeed", 20},
-                              {"snapLag", 0.4}, {"clampHeadPositionScreenSpace", 0.8}}},
+      {"SmoothCameraFollow",
+       {{"distance", 6},
+        {"height", 2},
+        {"smoothLag", 0.1},
+        {"maxSpeed", 20},
+        {"snapLag", 0.4},
+        {"clampHeadPositionScreenSpace", 0.8}}},
       {"CarCamera", {{"height", 1.5}, {"velocityDamping", 5}, {"ignoreLayers", 4294967291u}}},
-      {"MouseOrbit", {{"distance", 7}, {"xSpeed", 100}, {"ySpeed", 90}, {"yMinLimit", -10}, {"yMaxLimit", 70},
-                      {"distanceMin", 1}, {"distanceMax", 20}}},
-      {"MouseLook", {{"axes", "MouseX"}, {"sensitivityX", 5}, {"sensitivityY", 6}, {"minimumY", -30},
-                     {"maximumY", 40}}},
+      {"MouseOrbit",
+       {{"distance", 7},
+        {"xSpeed", 100},
+        {"ySpeed", 90},
+        {"yMinLimit", -10},
+        {"yMaxLimit", 70},
+        {"distanceMin", 1},
+        {"distanceMax", 20}}},
+      {"MouseLook", {{"axes", "MouseX"}, {"sensitivityX", 5}, {"sensitivityY", 6}, {"minimumY", -30}, {"maximumY", 40}}},
       {"CMM", {{"cams", platform::Json::array()}}},
       {"GRCamRotate", platform::Json::object()},
       {"FollowTargetOnStart", platform::Json::object()},
@@ -47,7 +60,11 @@ TEST(CameraRegistration, ReadValuesLand) {
 }
 
 TEST(CameraRegistration, BadValuesNameTheField) {
-  struct Case { const char* type; platform::Json fields; const char* field; };
+  struct Case {
+    const char* type;
+    platform::Json fields;
+    const char* field;
+  };
   const Case cases[] = {
       {"SmoothCameraFollow", {{"distance", "far"}}, "distance"},
       {"SmoothCameraFollow", {{"target", 1}}, "target"},  // set only through SetTarget
@@ -63,9 +80,13 @@ TEST(CameraRegistration, BadValuesNameTheField) {
 }
 
 TEST(CameraRegistration, BindingsCanCallTheOperations) {
-  struct Case { const char* type; const char* method; int argKind; };
-  const Case cases[] = {{"SmoothCameraFollow", "SetTarget", 6}, {"CMM", "MultipurposeCameraRig", 0},
-                        {"CMM", "CameraB", 0}, {"CMM", "CameraF", 0}};
+  struct Case {
+    const char* type;
+    const char* method;
+    int argKind;
+  };
+  const Case cases[] = {
+      {"SmoothCameraFollow", "SetTarget", 6}, {"CMM", "MultipurposeCameraRig", 0}, {"CMM", "CameraB", 0}, {"CMM", "CameraF", 0}};
   for (const Case& c : cases) {
     const platform::TypeInfo* info = platform::Registry::instance().find(c.type);
     ASSERT_NE(info, nullptr) << c.type;

@@ -8,8 +8,7 @@
 
 namespace flowtest {
 
-inline platform::Collider& taggedCollider(platform::Engine& engine, const std::string& tag,
-                                          const std::string& name = "visitor") {
+inline platform::Collider& taggedCollider(platform::Engine& engine, const std::string& tag, const std::string& name = "visitor") {
   platform::Object& o = engine.createObject(name);
   o.setTag(tag);
   return o.addComponent<platform::BoxCollider>();

@@ -38,8 +38,7 @@ class FlowTest : public test::SceneTest {
     if (!info) return o.addComponent<platform::Component>();
     return o.addComponent(info->factory());
   }
-  bool call(platform::Object& o, const std::string& type, const std::string& method,
-            const platform::BindingArg& arg = {}) {
+  bool call(platform::Object& o, const std::string& type, const std::string& method, const platform::BindingArg& arg = {}) {
     std::string error;
     bool ok = platform::callMethod(o, type, method, arg, error);
     EXPECT_TRUE(ok) << error;

@@ -82,18 +82,38 @@ INSTANTIATE_TEST_SUITE_P(
     Members, Countdowns,
     ::testing::Values(
         CountdownCase{"CountDown", 100, {"BallS", "RI", "BR", "HD", "LF", "RH", "CT", "RT", "CamB", "CamM", "CB", "PS"}},
-        CountdownCase{"CountDown1", 99, {"BallS", "RI", "BR", "HD", "LF", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "PS", "E1", "E2"}},
-        CountdownCase{"CountDown10", 99, {"BallS", "RI", "BR", "HD", "LF", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "PS", "RD", "RD2"}},
+        CountdownCase{
+            "CountDown1", 99, {"BallS", "RI", "BR", "HD", "LF", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "PS", "E1", "E2"}},
+        CountdownCase{"CountDown10",
+                      99,
+                      {"BallS", "RI", "BR", "HD", "LF", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "PS", "RD", "RD2"}},
         CountdownCase{"CountDown11", 320, {"BallS", "RI", "BR", "LF", "RH", "CT", "CM", "RT", "CamB", "CamM"}},
-        CountdownCase{"CountDown13", 159, {"BallS", "RI", "HD", "LF", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "PS", "PS2", "E1", "E2", "E3", "E4", "E5", "E6"}},
-        CountdownCase{"CountDown14", 152, {"BallS", "RI", "HD", "LF", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "PS", "E1", "E2", "E3", "E4", "E5", "E6"}},
-        CountdownCase{"CountDown15", 120, {"BallS", "BR", "HD", "LF", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8", "E9"}},
-        CountdownCase{"CountDown19", 100, {"BallS", "RI", "HD", "LF", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "PS", "E1", "E2", "E3", "E4", "E5", "E6"}},
+        CountdownCase{"CountDown13",
+                      159,
+                      {"BallS", "RI", "HD", "LF", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "PS", "PS2", "E1", "E2", "E3",
+                       "E4", "E5", "E6"}},
+        CountdownCase{
+            "CountDown14",
+            152,
+            {"BallS", "RI", "HD", "LF", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "PS", "E1", "E2", "E3", "E4", "E5", "E6"}},
+        CountdownCase{"CountDown15", 120, {"BallS", "BR", "HD", "LF", "RH", "CT", "CM", "RT", "CamB", "CamM",
+                                           "CB",    "E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8",   "E9"}},
+        CountdownCase{
+            "CountDown19",
+            100,
+            {"BallS", "RI", "HD", "LF", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "PS", "E1", "E2", "E3", "E4", "E5", "E6"}},
         CountdownCase{"CountDown2E", 180, {"BallS", "RI", "BR", "HD", "LF", "RH", "CM", "RT", "CamB", "CamM", "CB", "PS"}},
-        CountdownCase{"CountDown4", 131, {"BallS", "RI", "BR", "HD", "LF", "RH", "CM", "RT", "CamB", "CamM", "CB", "PS", "E1", "E2", "E3"}},
-        CountdownCase{"CountDown4H", 299, {"BallS", "RI", "BR", "HD", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "PS", "E1", "E2", "E3", "E4", "E5", "E6"}},
+        CountdownCase{
+            "CountDown4", 131, {"BallS", "RI", "BR", "HD", "LF", "RH", "CM", "RT", "CamB", "CamM", "CB", "PS", "E1", "E2", "E3"}},
+        CountdownCase{
+            "CountDown4H",
+            299,
+            {"BallS", "RI", "BR", "HD", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "PS", "E1", "E2", "E3", "E4", "E5", "E6"}},
         CountdownCase{"CountDown4T", 167, {"BallS", "RI", "BR", "HD", "LF", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "PS"}},
-        CountdownCase{"CountDown9", 109, {"BallS", "RI", "BR", "HD", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "PS", "CB2", "CB3", "E1", "E2", "E3"}}),
+        CountdownCase{
+            "CountDown9",
+            109,
+            {"BallS", "RI", "BR", "HD", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "PS", "CB2", "CB3", "E1", "E2", "E3"}}),
     [](const auto& info) { return std::string(info.param.component); });
 
 class CountdownLabel : public FlowTest {

@@ -30,11 +30,11 @@ TEST_F(AutopilotScenes, EachLevelIsDrivenToItsEnd) {
       {"3", {"C4MO"}, 60},            // coins over the jumps as well as on the ground
       {"C4MO", {"levelMenuMo"}, 30},  // both coins in the air over the big ramp
       {"4", {"Win"}, 60},
-      {"5", {"levelMenuMo"}, 99},     // 28 coins before the countdown runs out
-      {"6", {"WinTT"}, 60},           // 35 targets; armour, mines and the danger line stay clear
-      {"7", {"Win"}, 40},             // the barrels and the lava are avoided
-      {"8", {"1", "Button1"}, 40},    // the goal moves on by build index
-      {"60", {"WinTT"}, 100},         // within the trial's own clock
+      {"5", {"levelMenuMo"}, 99},   // 28 coins before the countdown runs out
+      {"6", {"WinTT"}, 60},         // 35 targets; armour, mines and the danger line stay clear
+      {"7", {"Win"}, 40},           // the barrels and the lava are avoided
+      {"8", {"1", "Button1"}, 40},  // the goal moves on by build index
+      {"60", {"WinTT"}, 100},       // within the trial's own clock
       {"17", {"levelMenuMo"}, 40},
   };
   for (const DemoCase& c : cases) {

@@ -66,12 +66,12 @@ TEST(ShippedSceneNames, EveryNameAComponentCanLoadIsInTheBuildList) {
   const auto names = buildList();
   std::set<std::string> listed(names.begin(), names.end());
   EXPECT_EQ(listed.size(), names.size()) << "a scene is listed twice";
-  std::set<std::string> wanted = {
-      // Fixed targets of the components the scenes use: results, menus and the pickup chain.
-      "Win", "WinTT", "Game Over", "Game Over B", "Game Over B1", "Game Over BTT", "levelMenuB", "levelMenuMo",
-      "LoadScreen", "Button1", "C2MOt", "C4MO", "17", "60", "1"};
-  for (const std::string& name : names) collectSceneNames(readJson(fs::path(SKIDLINE_ASSETS_DIR) / "scenes" /
-                                                                   (name + ".json")), wanted);
+  std::set<std::string> wanted = {// Fixed targets of the components the scenes use: results, menus and the pickup chain.
+                                  "Win",           "WinTT",      "Game Over",   "Game Over B", "Game Over B1",
+                                  "Game Over BTT", "levelMenuB", "levelMenuMo", "LoadScreen",  "Button1",
+                                  "C2MOt",         "C4MO",       "17",          "60",          "1"};
+  for (const std::string& name : names)
+    collectSceneNames(readJson(fs::path(SKIDLINE_ASSETS_DIR) / "scenes" / (name + ".json")), wanted);
   for (const std::string& w : wanted) EXPECT_TRUE(listed.count(w)) << "'" << w << "' is not in build.json";
 }
 

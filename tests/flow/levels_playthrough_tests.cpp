@@ -66,8 +66,8 @@ class Playthrough : public ::testing::Test {
     fs::remove_all(dir, ec);
   }
   std::vector<std::string> common(const std::string& dump) const {
-    return {"--headless", "--assets", SKIDLINE_ASSETS_DIR, "--prefs", (dir / "prefs.json").string(), "--dump",
-            (dir / dump).string()};
+    return {"--headless", "--assets",           SKIDLINE_ASSETS_DIR, "--prefs", (dir / "prefs.json").string(),
+            "--dump",     (dir / dump).string()};
   }
   fs::path dir;
 };
@@ -81,8 +81,7 @@ TEST_F(Playthrough, FromTheMainMenuToTheNextLevelAndItStaysReleased) {
   ASSERT_EQ(runChild(args), 0);
   Json d = readJson(dir / "first.json");
 
-  EXPECT_EQ(historyOf(d), (std::vector<std::string>{"Button1", "LoadScreen", "1", "Win", "2", "LoadScreen",
-                                                    "levelMenuB"}));
+  EXPECT_EQ(historyOf(d), (std::vector<std::string>{"Button1", "LoadScreen", "1", "Win", "2", "LoadScreen", "levelMenuB"}));
   // The loading screen shows a progress that starts at 0 and rises while the level loads.
   std::vector<double> progress;
   for (auto& s : d["snapshots"])

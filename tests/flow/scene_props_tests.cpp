@@ -35,14 +35,13 @@ TEST_F(Props, AnimStartsOnlyOnThePlayerAndStaysOn) {
   const platform::TypeInfo* info = platform::Registry::instance().find("Anim");
   struct Direct : platform::LoadContext {
     platform::Object* target;
-    bool deferRef(const platform::Json&, std::function<bool(platform::Object&, std::string&)> assign,
-                  std::string& e) override {
+    bool deferRef(const platform::Json&, std::function<bool(platform::Object&, std::string&)> assign, std::string& e) override {
       return assign(*target, e);
     }
   } ctx;
   ctx.target = &o;
-  ASSERT_TRUE(info->field("myAnimation")->read(static_cast<platform::Component*>(&anim), platform::Json{{"ref", "gate"}},
-                                               ctx, error))
+  ASSERT_TRUE(
+      info->field("myAnimation")->read(static_cast<platform::Component*>(&anim), platform::Json{{"ref", "gate"}}, ctx, error))
       << error;
   frames(1);
   EXPECT_FALSE(animator.enabled());
@@ -132,8 +131,10 @@ class Screenshots : public Props {
     });
   }
   void TearDown() override {
-    if (hadValue) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else ::unsetenv("XDG_DATA_HOME");
+    if (hadValue)
+      ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+      ::unsetenv("XDG_DATA_HOME");
     platform::App::setScreenCapture(nullptr);
     Props::TearDown();
   }

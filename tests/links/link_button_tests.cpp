@@ -63,18 +63,20 @@ TEST_F(LinkScene, AnIdWithoutAConfiguredUrlOpensNothingWithOneWarning) {
   EXPECT_TRUE(App::openedUrls().empty());
   ASSERT_EQ(Log::entries().size(), 1u);
   EXPECT_EQ(Log::entries()[0].channel, LogChannel::Warning);
-  EXPECT_EQ(Log::entries()[0].text, "LinkButton on 'Broken': link 'web.nowhere' is not configured in links.json; nothing is opened");
+  EXPECT_EQ(Log::entries()[0].text,
+            "LinkButton on 'Broken': link 'web.nowhere' is not configured in links.json; nothing is opened");
 }
 
 TEST_F(LinkScene, ShellCharactersReachTheOpenerAsOneUnchangedArgument) {
   // A stand-in for the system opener, found first on the search path, that writes down its arguments.
   fs::path dir = tempFolder("opener");
   fs::path opener = dir / "xdg-open", out = dir / "args.txt", injected = dir / "injected";
-  writeFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$SKIDLINE_TEST_OPENER_OUT.part\"\n"
-                    "mv \"$SKIDLINE_TEST_OPENER_OUT.part\" \"$SKIDLINE_TEST_OPENER_OUT\"\n");
+  writeFile(opener,
+            "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$SKIDLINE_TEST_OPENER_OUT.part\"\n"
+            "mv \"$SKIDLINE_TEST_OPENER_OUT.part\" \"$SKIDLINE_TEST_OPENER_OUT\"\n");
   ::chmod(opener.c_str(), 0755);
-  const std::string url = "https://skidline.example/a b?x=1&y=$(touch " + injected.string() + ");z=`touch " +
-                          injected.string() + "`|w>v 'q\"*";
+  const std::string url =
+      "https://skidline.example/a b?x=1&y=$(touch " + injected.string() + ");z=`touch " + injected.string() + "`|w>v 'q\"*";
   LinkCatalogue::set({{"odd", url}});
 
   std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -119,8 +121,7 @@ TEST(LinkCatalogueFile, BadEntriesAreLeftOutWithOneErrorEach) {
   EXPECT_EQ(LinkCatalogue::url("script"), std::nullopt);
   const std::string file = (dir / "links.json").string();
   EXPECT_EQ(Log::count(LogChannel::Error, file + ": link 'number': the URL is not a string; the link is left out"), 1u);
-  EXPECT_EQ(Log::count(LogChannel::Error,
-                       file + ": link 'newline': the URL contains a control character; the link is left out"),
+  EXPECT_EQ(Log::count(LogChannel::Error, file + ": link 'newline': the URL contains a control character; the link is left out"),
             1u);
   EXPECT_EQ(Log::entries().size(), 5u);
   fs::remove_all(dir);
@@ -134,7 +135,8 @@ TEST(LinkCatalogueFile, MalformedOrMissingFiles) {
     bool ok;
     size_t errors;
   };
-  for (Case c : {Case{nullptr, true, 0}, {"{ not json", false, 1}, {"[\"https://skidline.example/\"]", false, 1}, {"{}", true, 0}}) {
+  for (Case c :
+       {Case{nullptr, true, 0}, {"{ not json", false, 1}, {"[\"https://skidline.example/\"]", false, 1}, {"{}", true, 0}}) {
     Log::clear();
     fs::path dir = tempFolder("malformed");
     if (c.text) writeFile(dir / "links.json", c.text);
@@ -159,12 +161,16 @@ TEST(LinkCatalogueFile, CommittedTableHasTheThirtyFourLinksByKind) {
     std::string kind = id.substr(0, id.find('.'));
     ++kinds[kind];
     EXPECT_TRUE(App::allowedScheme(url)) << id;
-    if (kind == "shopApp") EXPECT_EQ(url.rfind("market://", 0), 0u) << id;
-    else if (kind == "mail") EXPECT_EQ(url.rfind("mailto:", 0), 0u) << id;
-    else EXPECT_EQ(url.rfind("https://skidline.example/", 0), 0u) << id << " stays on our own domain";
+    if (kind == "shopApp")
+      EXPECT_EQ(url.rfind("market://", 0), 0u) << id;
+    else if (kind == "mail")
+      EXPECT_EQ(url.rfind("mailto:", 0), 0u) << id;
+    else
+      EXPECT_EQ(url.rfind("https://skidline.example/", 0), 0u) << id << " stays on our own domain";
   }
-  EXPECT_EQ(kinds, (std::map<std::string, int>{{"store", 16}, {"shop", 4}, {"shopApp", 4}, {"web", 3}, {"social", 3},
-                                               {"video", 2}, {"mail", 1}, {"short", 1}}));
+  EXPECT_EQ(kinds,
+            (std::map<std::string, int>{
+                {"store", 16}, {"shop", 4}, {"shopApp", 4}, {"web", 3}, {"social", 3}, {"video", 2}, {"mail", 1}, {"short", 1}}));
   EXPECT_EQ(links.at("social.page") + "/", links.at("social.page.slash"));
   LinkCatalogue::set({});
 }

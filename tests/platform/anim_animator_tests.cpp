@@ -186,7 +186,8 @@ TEST_F(AnimatorTest, ExitTimesAndConditionsMoveBetweenStates) {
         {"to": "Jump", "conditions": [{"parameter": "jump"}]}]},
       {"name": "Jump", "length": 1, "transitions": [{"to": "Ride", "exitTime": 1}]},
       {"name": "Fall", "length": 1}],
-    "parameters": {"grounded": true, "speed": 0.0, "jump": "trigger"}})"), error);
+    "parameters": {"grounded": true, "speed": 0.0, "jump": "trigger"}})"),
+                        error);
   ASSERT_TRUE(c) << error;
   auto& a = static_cast<Animator&>(o.addComponent(std::move(c)));
   a.setTrigger("jump");
@@ -254,7 +255,8 @@ TEST_F(AnimatorTest, IkGoalsMoveTheLimbs) {
   EXPECT_EQ(stranger.passes, 0) << "only the animator's own object hears its IK pass";
   EXPECT_NEAR(distance(hand.transform().position(), {1, 1, 1}), 0, 1e-4f);
   EXPECT_NEAR(angle(hand.transform().rotation(), Quat::euler(0, 90, 0)), 0, 0.1f);
-  EXPECT_NEAR(distance(head.transform().forward(), (Vec3(0, 2, 10) - head.transform().position()).normalized()), 0, 1e-3f) << "the head looks at the goal";
+  EXPECT_NEAR(distance(head.transform().forward(), (Vec3(0, 2, 10) - head.transform().position()).normalized()), 0, 1e-3f)
+      << "the head looks at the goal";
   EXPECT_EQ(animator->getIKPositionWeight(AvatarIKGoal::LeftHand), 1);
 
   // Half weight blends halfway between the animated pose and the goal, frame after frame.

@@ -16,8 +16,8 @@ using namespace platform;
 
 TEST(AudioClipRecipes, TheGameNeedsAreThere) {
   auto names = clipRecipeNames();
-  for (const char* wanted : {"engine_low", "engine_high", "skid", "click", "crash", "siren_a", "siren_b", "nitro",
-                             "rumble", "beep", "pickup", "hover"})
+  for (const char* wanted : {"engine_low", "engine_high", "skid", "click", "crash", "siren_a", "siren_b", "nitro", "rumble",
+                             "beep", "pickup", "hover"})
     EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
 }
 

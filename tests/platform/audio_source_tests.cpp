@@ -105,9 +105,9 @@ TEST_F(AudioSourceTest, PlaybackClockFollowsPitchAndLooping) {
     bool playing;
     float time;
   } cases[] = {
-      {false, 1, 0.5f, true, 0.5f},  {false, 1, 1.1f, false, 0},  // the clip ends and rewinds
-      {true, 1, 1.3f, true, 0.3f},   {false, 2, 0.4f, true, 0.8f},
-      {false, 2, 0.6f, false, 0},    {true, 0, 5.0f, true, 0},    // pitch 0 holds the clock
+      {false, 1, 0.5f, true, 0.5f}, {false, 1, 1.1f, false, 0},  // the clip ends and rewinds
+      {true, 1, 1.3f, true, 0.3f},  {false, 2, 0.4f, true, 0.8f},
+      {false, 2, 0.6f, false, 0},   {true, 0, 5.0f, true, 0},  // pitch 0 holds the clock
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "loop " << c.loop << " pitch " << c.pitch << " after " << c.seconds);
@@ -282,8 +282,10 @@ TEST(AudioSystemDevice, NullDriversMeanAudioOffWithAWarning) {
   setenv("ALSOFT_DRIVERS", "null", 1);
   auto system = AudioSystem::withDefaultDevice(t.engine);
   auto again = AudioSystem::withDefaultDevice(t.engine);
-  if (old) setenv("ALSOFT_DRIVERS", saved.c_str(), 1);
-  else unsetenv("ALSOFT_DRIVERS");
+  if (old)
+    setenv("ALSOFT_DRIVERS", saved.c_str(), 1);
+  else
+    unsetenv("ALSOFT_DRIVERS");
   EXPECT_FALSE(system->hasDevice());
   EXPECT_STREQ(system->backend().name(), "null");
   EXPECT_LE(Log::count(LogChannel::Warning, "Audio is off: ALSOFT_DRIVERS=null"), 1u);

@@ -38,7 +38,7 @@ class FrameProbe : public RecordingComponent {
 };
 
 TEST(FrameOrder, OneFrameRunsItsPhasesInOrder) {
-  CallLog log;  // outlives the engine, whose end still records
+  CallLog log;               // outlives the engine, whose end still records
   test::TestEngine t(0.02);  // one fixed step per frame
   t.engine.addSystem(std::make_unique<test::RecordingSystem>(log));
   auto& probe = t.engine.createObject("probe").addComponent<FrameProbe>(log, "A");
@@ -48,17 +48,18 @@ TEST(FrameOrder, OneFrameRunsItsPhasesInOrder) {
   t.step();  // frame 0: starts
   log.clear();
   t.step();  // frame 1: everything, and the victim is destroyed at its end
-  const CallLog expected{
-      "sys.input",
-      "A.fixed", "V.fixed", "sys.physics", "sys.contacts",
-      "A.frame", "V.frame",
-      "A.call", "A.routine",
-      "sys.animation",
-      "A.late", "V.late",
-      "sys.render", "sys.guiBegin", "A.gui", "V.gui", "sys.guiEnd", "sys.present",
-      "A.endOfFrame",
-      "V.disable", "V.destroy", "sys.destroyed victim",
-      "sys.endFrame"};
+  const CallLog expected{"sys.input",    "A.fixed",
+                         "V.fixed",      "sys.physics",
+                         "sys.contacts", "A.frame",
+                         "V.frame",      "A.call",
+                         "A.routine",    "sys.animation",
+                         "A.late",       "V.late",
+                         "sys.render",   "sys.guiBegin",
+                         "A.gui",        "V.gui",
+                         "sys.guiEnd",   "sys.present",
+                         "A.endOfFrame", "V.disable",
+                         "V.destroy",    "sys.destroyed victim",
+                         "sys.endFrame"};
   EXPECT_EQ(log, expected);
   EXPECT_FALSE(probe.victim);
 }
@@ -71,8 +72,8 @@ TEST(FrameOrder, CreationAndStartComeBeforeTheFirstStep) {
   EXPECT_EQ(log, (CallLog{"A.create", "A.enable", "B.create", "B.enable"}));
   log.clear();
   t.step();
-  EXPECT_EQ(log, (CallLog{"A.start", "B.start", "A.fixed", "B.fixed", "A.frame", "B.frame", "A.late", "B.late",
-                          "A.gui", "B.gui"}));
+  EXPECT_EQ(log,
+            (CallLog{"A.start", "B.start", "A.fixed", "B.fixed", "A.frame", "B.frame", "A.late", "B.late", "A.gui", "B.gui"}));
 }
 
 // A component that creates another one in a chosen phase of frame 1.
@@ -119,10 +120,9 @@ TEST_P(CreatedDuringAFrame, StartsBeforeItsFirstStep) {
 INSTANTIATE_TEST_SUITE_P(
     Phases, CreatedDuringAFrame,
     ::testing::Values(
-        SpawnCase{Phase::FixedStep, {"N.create", "N.enable", "N.start", "N.frame", "N.late", "N.gui", "N.fixed",
-                                     "N.frame", "N.late", "N.gui"}},
-        SpawnCase{Phase::Frame, {"N.create", "N.enable", "N.start", "N.late", "N.gui", "N.fixed", "N.frame", "N.late",
-                                 "N.gui"}},
+        SpawnCase{Phase::FixedStep,
+                  {"N.create", "N.enable", "N.start", "N.frame", "N.late", "N.gui", "N.fixed", "N.frame", "N.late", "N.gui"}},
+        SpawnCase{Phase::Frame, {"N.create", "N.enable", "N.start", "N.late", "N.gui", "N.fixed", "N.frame", "N.late", "N.gui"}},
         // Too late for this frame's start points: the GUI pass skips it, the next frame starts it.
         SpawnCase{Phase::LateFrame, {"N.create", "N.enable", "N.start", "N.fixed", "N.frame", "N.late", "N.gui"}}));
 

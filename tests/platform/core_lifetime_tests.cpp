@@ -79,9 +79,8 @@ TEST_P(DestroyAfterDelay, TheEarliestRequestWins) {
 
 // Requests are made at time 0; frame n ends at n * 0.1 s.
 INSTANTIATE_TEST_SUITE_P(Requests, DestroyAfterDelay,
-                         ::testing::Values(DelayCase{0.55f, 0.25f, 3}, DelayCase{0.25f, 0.55f, 3},
-                                           DelayCase{0.55f, 0.0f, 1}, DelayCase{INFINITY, 0.35f, 4},
-                                           DelayCase{INFINITY, INFINITY, 100}));
+                         ::testing::Values(DelayCase{0.55f, 0.25f, 3}, DelayCase{0.25f, 0.55f, 3}, DelayCase{0.55f, 0.0f, 1},
+                                           DelayCase{INFINITY, 0.35f, 4}, DelayCase{INFINITY, INFINITY, 100}));
 
 TEST(Destruction, ComponentAfterDelayLeavesItsObject) {
   CallLog log;
@@ -237,8 +236,7 @@ TEST(Destruction, TheEngineEndsEveryComponentOnce) {
     t.step();
     log.clear();
   }
-  EXPECT_EQ(log, (CallLog{"P.disable", "C.disable", "P.destroy", "C.destroy", "O.create", "O.enable", "O.disable",
-                          "O.destroy"}));
+  EXPECT_EQ(log, (CallLog{"P.disable", "C.disable", "P.destroy", "C.destroy", "O.create", "O.enable", "O.disable", "O.destroy"}));
   EXPECT_EQ(Engine::currentOrNull(), nullptr);
 }
 
@@ -278,8 +276,8 @@ TEST(Hooks, ChangesWhileRunningApplyFromTheNextRun) {
   Hook<>::Ticket second = 0;
   hook.add(owner, [&] {
     log.push_back("first");
-    hook.remove(second);                                   // removed: not called any more
-    hook.add(owner, [&] { log.push_back("added"); });      // added: from the next run
+    hook.remove(second);                               // removed: not called any more
+    hook.add(owner, [&] { log.push_back("added"); });  // added: from the next run
   });
   second = hook.add(owner, [&] { log.push_back("second"); });
   hook.add([&] {

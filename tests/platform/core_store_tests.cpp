@@ -122,8 +122,7 @@ TEST_F(StoreFixture, ADirectoryIsNotTakenForACorruptFile) {
   Store s(file);
   EXPECT_TRUE(fs::is_directory(file));
   EXPECT_FALSE(fs::exists(file + ".corrupt"));
-  EXPECT_EQ(Log::count(LogChannel::Error, "The settings file '" + file + "' is a directory; progress will not be saved"),
-            1u);
+  EXPECT_EQ(Log::count(LogChannel::Error, "The settings file '" + file + "' is a directory; progress will not be saved"), 1u);
   s.setInt("Level", 1);
   EXPECT_TRUE(s.save());  // kept in memory only
 }

@@ -31,7 +31,9 @@ struct InstantiateTest : ::testing::Test {
         "onFire": [{"target": "child", "component": "Tests.TestProbe", "method": "Ping"}]}]},
       {"id": "child", "parent": "template", "active": false, "position": [0, 1, 0],
        "components": [{"type": "Tests.TestProbe", "peer": {"ref": "template"}, "enabled": false}]}
-    ]})", error)) << error;
+    ]})",
+                              error))
+        << error;
   }
 
   testsupport::TempAssets assets;
@@ -56,7 +58,7 @@ TEST_F(InstantiateTest, CopiesTheHierarchyAndMapsReferencesInsideIt) {
   EXPECT_EQ(p->creations, 1);
   EXPECT_EQ(p->createdCount, 3);  // fields are in place before onCreate
   EXPECT_TRUE(p->createdWithPeer);
-  EXPECT_EQ(p->peer.get(), cp);                        // inside: the copy's
+  EXPECT_EQ(p->peer.get(), cp);  // inside: the copy's
   EXPECT_EQ(cp->peer.get(), p);
   EXPECT_EQ(p->target.get(), engine.find("outside"));  // outside: unchanged
   EXPECT_EQ(p->list[0].get(), &copy);

@@ -190,8 +190,8 @@ TEST_F(LoaderTest, BindingsCallOperationsWithTheirArguments) {
       {"target": "menu", "component": "Tests.TestProbe", "method": "Place", "arg": {"ref": "menu"}}]}]}
   ]})"));
   probe("button")->Fire();
-  EXPECT_EQ(probe("menu")->calls, (std::vector<std::string>{"Ping", "Say:1", "Count:3", "Scale:0.500000",
-                                                            "Toggle:true", "Aim:button", "Place:menu"}));
+  EXPECT_EQ(probe("menu")->calls,
+            (std::vector<std::string>{"Ping", "Say:1", "Count:3", "Scale:0.500000", "Toggle:true", "Aim:button", "Place:menu"}));
 }
 
 // Each bad file fails with one error naming the file, the object and the field, and the scene
@@ -207,46 +207,63 @@ TEST_F(LoaderTest, EveryFaultGivesOneErrorAndKeepsTheCurrentScene) {
   assets.write("prefabs/loop_b.json", R"({"objects": [{"id": "b"}, {"prefab": "prefabs/loop_a.json", "id": "a"}]})");
   assets.write("prefabs/plain.json", R"({"objects": [{"id": "r", "components": [{"type": "Tests.TestProbe"}]}]})");
   const std::vector<BadCase> cases = {
-      {"unknown type", R"({"objects": [{"id": "car", "components": [{"type": "RigidBdy"}]}]})",
+      {"unknown type",
+       R"({"objects": [{"id": "car", "components": [{"type": "RigidBdy"}]}]})",
        {"test.json", "'car'", "type", "RigidBdy"}},
-      {"unknown field", R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "spede": 1}]}]})",
+      {"unknown field",
+       R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "spede": 1}]}]})",
        {"test.json", "'car'", "Tests.TestProbe.spede", "unknown field"}},
       {"unknown object field", R"({"objects": [{"id": "car", "positon": [0, 0, 0]}]})", {"'car'", "positon"}},
-      {"unknown reference", R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "target": {"ref": "nope"}}]}]})",
+      {"unknown reference",
+       R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "target": {"ref": "nope"}}]}]})",
        {"'car'", "Tests.TestProbe.target", "nope"}},
-      {"reference lacking the component", R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "peer": {"ref": "bare"}}]}, {"id": "bare"}]})",
+      {"reference lacking the component",
+       R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "peer": {"ref": "bare"}}]}, {"id": "bare"}]})",
        {"'car'", "Tests.TestProbe.peer", "bare"}},
-      {"picked component of another type", R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "peer": {"ref": "o", "component": "TestOther"}}]}, {"id": "o", "components": [{"type": "TestOther"}]}]})",
+      {"picked component of another type",
+       R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "peer": {"ref": "o", "component": "TestOther"}}]}, {"id": "o", "components": [{"type": "TestOther"}]}]})",
        {"'car'", "Tests.TestProbe.peer"}},
-      {"wrong kind of value", R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "speed": "fast"}]}]})",
+      {"wrong kind of value",
+       R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "speed": "fast"}]}]})",
        {"'car'", "Tests.TestProbe.speed", "number"}},
-      {"fraction for a whole number", R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "count": 1.5}]}]})",
+      {"fraction for a whole number",
+       R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "count": 1.5}]}]})",
        {"Tests.TestProbe.count"}},
-      {"out of range", R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "small": 256}]}]})",
+      {"out of range",
+       R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "small": 256}]}]})",
        {"Tests.TestProbe.small"}},
-      {"float overflow", R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "speed": 1e300}]}]})",
+      {"float overflow",
+       R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "speed": 1e300}]}]})",
        {"Tests.TestProbe.speed", "range"}},
       {"short vector", R"({"objects": [{"id": "car", "position": [1, 2]}]})", {"'car'", "position"}},
-      {"unknown enum name", R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "mode": "Sideways"}]}]})",
+      {"unknown enum name",
+       R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "mode": "Sideways"}]}]})",
        {"Tests.TestProbe.mode", "Sideways"}},
-      {"bad nested record field", R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "nested": {"curve": {"slop": 1}}}]}]})",
+      {"bad nested record field",
+       R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "nested": {"curve": {"slop": 1}}}]}]})",
        {"Tests.TestProbe.nested", "slop"}},
-      {"binding to a missing operation", R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "onFire": [{"target": "car", "component": "Tests.TestProbe", "method": "Nope"}]}]}]})",
+      {"binding to a missing operation",
+       R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "onFire": [{"target": "car", "component": "Tests.TestProbe", "method": "Nope"}]}]}]})",
        {"Tests.TestProbe.onFire", "Nope"}},
-      {"binding argument of the wrong kind", R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "onFire": [{"target": "car", "component": "Tests.TestProbe", "method": "Count", "arg": "three"}]}]}]})",
+      {"binding argument of the wrong kind",
+       R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "onFire": [{"target": "car", "component": "Tests.TestProbe", "method": "Count", "arg": "three"}]}]}]})",
        {"Tests.TestProbe.onFire", "Count"}},
       {"duplicate id", R"({"objects": [{"id": "car"}, {"id": "car"}]})", {"'car'", "id", "duplicate"}},
       {"unknown parent", R"({"objects": [{"id": "car", "parent": "ghost"}]})", {"'car'", "parent", "ghost"}},
       {"parent cycle", R"({"objects": [{"id": "a", "parent": "b"}, {"id": "b", "parent": "a"}]})", {"parent", "ancestor"}},
       {"layer out of range", R"({"objects": [{"id": "car", "layer": 32}]})", {"'car'", "layer"}},
-      {"prefab cycle", R"({"objects": [{"prefab": "prefabs/loop_a.json", "id": "x"}]})",
+      {"prefab cycle",
+       R"({"objects": [{"prefab": "prefabs/loop_a.json", "id": "x"}]})",
        {"prefab", "cycle", "loop_a.json", "loop_b.json"}},
       {"missing prefab file", R"({"objects": [{"prefab": "prefabs/none.json", "id": "x"}]})", {"'x'", "prefab", "none.json"}},
-      {"override of a missing inner object", R"({"objects": [{"prefab": "prefabs/plain.json", "id": "x", "overrides": {"q": {"tag": "t"}}}]})",
+      {"override of a missing inner object",
+       R"({"objects": [{"prefab": "prefabs/plain.json", "id": "x", "overrides": {"q": {"tag": "t"}}}]})",
        {"'x'", "overrides.q"}},
-      {"override of a missing component", R"({"objects": [{"prefab": "prefabs/plain.json", "id": "x", "overrides": {"r": {"TestOther": {"value": 1}}}}]})",
+      {"override of a missing component",
+       R"({"objects": [{"prefab": "prefabs/plain.json", "id": "x", "overrides": {"r": {"TestOther": {"value": 1}}}}]})",
        {"'x'", "overrides.r.TestOther"}},
-      {"override with a bad value", R"({"objects": [{"prefab": "prefabs/plain.json", "id": "x", "overrides": {"r": {"Tests.TestProbe": {"count": "many"}}}}]})",
+      {"override with a bad value",
+       R"({"objects": [{"prefab": "prefabs/plain.json", "id": "x", "overrides": {"r": {"Tests.TestProbe": {"count": "many"}}}}]})",
        {"'x'", "Tests.TestProbe.count"}},
       {"not JSON", R"({"objects": [)", {"test.json", "JSON"}},
       {"no object list", R"({"things": []})", {"test.json", "things"}},
@@ -287,9 +304,10 @@ TEST_F(LoaderTest, AMissingSceneFileIsOneError) {
 
 TEST_F(LoaderTest, ABadValueFoundWhileBuildingInTheBackgroundLeavesNothing) {
   std::string objects;
-  for (int i = 0; i < 30; ++i) objects += R"({"id": "o)" + std::to_string(i) + R"(", "components": [{"type": "Tests.TestProbe"}]},)";
-  assets.write("scenes/second.json", "{\"objects\": [" + objects +
-                                         R"({"id": "bad", "components": [{"type": "Tests.TestProbe", "count": "x"}]}]})");
+  for (int i = 0; i < 30; ++i)
+    objects += R"({"id": "o)" + std::to_string(i) + R"(", "components": [{"type": "Tests.TestProbe"}]},)";
+  assets.write("scenes/second.json",
+               "{\"objects\": [" + objects + R"({"id": "bad", "components": [{"type": "Tests.TestProbe", "count": "x"}]}]})");
   ASSERT_TRUE(engine.scenes().loadNow("first"));
   Log::clear();
   auto load = engine.scenes().loadSceneAsync("second");

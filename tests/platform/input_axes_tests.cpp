@@ -102,8 +102,8 @@ TEST_F(InputAxes, StickDeadZoneAndInvert) {
   struct Case {
     float fed, expected;
   };
-  const Case cases[] = {{0, 0}, {0.1f, 0}, {-0.2f, 0}, {0.6f, 0.5f}, {-0.6f, -0.5f}, {1, 1}, {5, 1},
-                        {std::numeric_limits<float>::infinity(), 0}};
+  const Case cases[] = {{0, 0},         {0.1f, 0}, {-0.2f, 0}, {0.6f, 0.5f},
+                        {-0.6f, -0.5f}, {1, 1},    {5, 1},     {std::numeric_limits<float>::infinity(), 0}};
   for (const Case& c : cases) {
     input.setGamepadAxis(2, c.fed);
     frame();

@@ -40,14 +40,13 @@ TEST(InputKeyNames, NamesTheGameUses) {
       {"F1", KeyCode::F1},
   };
   for (auto& [name, key] : cases) EXPECT_EQ(keyFromName(name), key) << name;
-  for (const char* bad : {"", "none", "joystick button 20", "joystick button -1", "mouse 3", "f13", "upp", " w",
-                          "joystick button"})
+  for (const char* bad :
+       {"", "none", "joystick button 20", "joystick button -1", "mouse 3", "f13", "upp", " w", "joystick button"})
     EXPECT_FALSE(keyFromName(bad).has_value()) << "'" << bad << "'";
 }
 
 TEST(InputKeyNames, GamepadAndMouseButtonNumbers) {
-  for (int i = 0; i < kGamepadButtonCount; ++i)
-    EXPECT_EQ(keyName(gamepadButtonKey(i)), "joystick button " + std::to_string(i));
+  for (int i = 0; i < kGamepadButtonCount; ++i) EXPECT_EQ(keyName(gamepadButtonKey(i)), "joystick button " + std::to_string(i));
   EXPECT_EQ(gamepadButtonKey(20), KeyCode::None);
   EXPECT_EQ(gamepadButtonKey(-1), KeyCode::None);
   EXPECT_EQ(keyName(mouseButtonKey(2)), "mouse 2");
@@ -72,7 +71,7 @@ TEST_F(InputFrames, AHeldKeyGoesDownOnceAndUpOnce) {
     bool held, down, up;
   };
   const Row rows[] = {
-      {false, false, false, false}, {true, true, true, false},  {true, true, false, false},
+      {false, false, false, false}, {true, true, true, false},   {true, true, false, false},
       {true, true, false, false},   {false, false, false, true}, {false, false, false, false},
   };
   int n = 0;

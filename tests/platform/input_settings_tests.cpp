@@ -1,10 +1,10 @@
 // Reading assets/input.json: the committed file, the built-in defaults, and bad entries.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -16,8 +16,8 @@ namespace {
 bool sameSetting(const AxisSetting& a, const AxisSetting& b) {
   return a.name == b.name && a.kind == b.kind && a.positive == b.positive && a.negative == b.negative &&
          (a.kind != AxisKind::Gamepad || a.gamepadAxis == b.gamepadAxis) &&
-         (a.kind != AxisKind::Mouse || a.mouseAxis == b.mouseAxis) && a.sensitivity == b.sensitivity &&
-         a.gravity == b.gravity && a.dead == b.dead && a.snap == b.snap && a.invert == b.invert;
+         (a.kind != AxisKind::Mouse || a.mouseAxis == b.mouseAxis) && a.sensitivity == b.sensitivity && a.gravity == b.gravity &&
+         a.dead == b.dead && a.snap == b.snap && a.invert == b.invert;
 }
 
 std::string assetsDir() {
@@ -86,14 +86,16 @@ TEST(InputSettingsFile, BadEntriesNameTheFileTheEntryAndTheField) {
       {R"({"axes": [{"name": "A", "positive": "a", "snap": 1}]})", "f.json: axes[0] 'A', field 'snap': must be true or false"},
       {R"({"axes": [{"name": "A"}]})",
        "f.json: axes[0] 'A', field 'positive': a keys entry needs at least one positive or negative key"},
-      {R"({"axes": [{"name": "A", "kind": "gamepad"}]})", "f.json: axes[0] 'A', field 'gamepadAxis': is required for kind \"gamepad\""},
+      {R"({"axes": [{"name": "A", "kind": "gamepad"}]})",
+       "f.json: axes[0] 'A', field 'gamepadAxis': is required for kind \"gamepad\""},
       {R"({"axes": [{"name": "A", "kind": "gamepad", "gamepadAxis": 8}]})",
        "f.json: axes[0] 'A', field 'gamepadAxis': must be a whole number from 0 to 7"},
       {R"({"axes": [{"name": "A", "kind": "gamepad", "gamepadAxis": 1, "positive": "a"}]})",
        "f.json: axes[0] 'A', field 'positive': keys belong to kind \"keys\", not \"gamepad\""},
       {R"({"axes": [{"name": "A", "kind": "mouse", "mouseAxis": "z"}]})",
        "f.json: axes[0] 'A', field 'mouseAxis': must be \"x\", \"y\" or \"wheel\""},
-      {R"({"axes": [{"name": "A", "positive": [1]}]})", "f.json: axes[0] 'A', field 'positive': must be a key name or a list of key names"},
+      {R"({"axes": [{"name": "A", "positive": [1]}]})",
+       "f.json: axes[0] 'A', field 'positive': must be a key name or a list of key names"},
   };
   for (const Case& c : cases) {
     InputSettings s = InputSettings::defaults();

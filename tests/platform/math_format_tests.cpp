@@ -68,10 +68,10 @@ TEST(NumberFormat, FixedRoundsTheExactValueHalfToEven) {
   };
   const Case cases[] = {
       {2.345f, 1, "2.3"},
-      {2.345f, 2, "2.35"},    // 2.34500002861...
-      {2.675f, 2, "2.67"},    // 2.67499995231...
-      {0.125f, 2, "0.12"},    // exact tie, even neighbour below
-      {0.375f, 2, "0.38"},    // exact tie, even neighbour above
+      {2.345f, 2, "2.35"},  // 2.34500002861...
+      {2.675f, 2, "2.67"},  // 2.67499995231...
+      {0.125f, 2, "0.12"},  // exact tie, even neighbour below
+      {0.375f, 2, "0.38"},  // exact tie, even neighbour above
       {2.5f, 0, "2"},
       {3.5f, 0, "4"},
       {0.5f, 0, "0"},

@@ -12,8 +12,8 @@ namespace {
 
 ::testing::AssertionResult near(Vec3 actual, Vec3 expected, float tol = 1e-4f) {
   if (distance(actual, expected) <= tol) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") vs ("
-                                       << expected.x << ", " << expected.y << ", " << expected.z << ")";
+  return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") vs (" << expected.x
+                                       << ", " << expected.y << ", " << expected.z << ")";
 }
 
 TEST(QuatEuler, AppliesZThenXThenY) {
@@ -21,12 +21,10 @@ TEST(QuatEuler, AppliesZThenXThenY) {
     Vec3 euler, in, out;
   };
   const Case cases[] = {
-      {{0, 90, 0}, Vec3::forward(), Vec3::right()},
-      {{90, 0, 0}, Vec3::forward(), Vec3::down()},
-      {{0, 0, 90}, Vec3::right(), Vec3::up()},
-      {{90, 90, 0}, Vec3::forward(), Vec3::down()},     // pitch before heading
-      {{90, 0, 90}, Vec3::right(), Vec3::forward()},    // roll before pitch
-      {{0, 90, 90}, Vec3::right(), Vec3::up()},         // roll before heading
+      {{0, 90, 0}, Vec3::forward(), Vec3::right()},  {{90, 0, 0}, Vec3::forward(), Vec3::down()},
+      {{0, 0, 90}, Vec3::right(), Vec3::up()},       {{90, 90, 0}, Vec3::forward(), Vec3::down()},  // pitch before heading
+      {{90, 0, 90}, Vec3::right(), Vec3::forward()},                                                // roll before pitch
+      {{0, 90, 90}, Vec3::right(), Vec3::up()},                                                     // roll before heading
       {{0, 180, 0}, Vec3::forward(), Vec3::back()},
   };
   for (const auto& c : cases) EXPECT_TRUE(near(Quat::euler(c.euler) * c.in, c.out)) << c.euler.x << "," << c.euler.y;
@@ -37,11 +35,18 @@ TEST(QuatEuler, ReadsBackInZeroTo360) {
     Vec3 in, out;
   };
   const Case cases[] = {
-      {{10, 20, 30}, {10, 20, 30}},   {{-10, -20, -30}, {350, 340, 330}}, {{0, 370, 0}, {0, 10, 0}},
-      {{45, 135, 225}, {45, 135, 225}}, {{0, 0, 0}, {0, 0, 0}},            {{80, 300, 5}, {80, 300, 5}},
-      {{89.9f, 40, 25}, {89.9f, 40, 25}}, {{-89.9f, 40, 25}, {270.1f, 40, 25}},
-      {{90, 30, 0}, {90, 30, 0}},       {{-90, 30, 0}, {270, 30, 0}},        // straight down / up: roll 0
-      {{90, 30, 20}, {90, 10, 0}},      {{-90, 30, 20}, {270, 50, 0}},
+      {{10, 20, 30}, {10, 20, 30}},
+      {{-10, -20, -30}, {350, 340, 330}},
+      {{0, 370, 0}, {0, 10, 0}},
+      {{45, 135, 225}, {45, 135, 225}},
+      {{0, 0, 0}, {0, 0, 0}},
+      {{80, 300, 5}, {80, 300, 5}},
+      {{89.9f, 40, 25}, {89.9f, 40, 25}},
+      {{-89.9f, 40, 25}, {270.1f, 40, 25}},
+      {{90, 30, 0}, {90, 30, 0}},
+      {{-90, 30, 0}, {270, 30, 0}},  // straight down / up: roll 0
+      {{90, 30, 20}, {90, 10, 0}},
+      {{-90, 30, 20}, {270, 50, 0}},
   };
   for (const auto& c : cases) {
     Vec3 e = Quat::euler(c.in).eulerAngles();
@@ -73,9 +78,9 @@ TEST(QuatLook, ForwardMapsToDirectionAndUpFollowsHint) {
     Vec3 forward, up;
   };
   const Case cases[] = {
-      {{0, 0, 1}, {0, 1, 0}},   {{1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}}, {{1, 2, 3}, {0, 1, 0}},
-      {{-4, -1, 0.5f}, {0, 1, 0}}, {{0, 0, 1}, {1, 0, 0}}, {{1, 1, 0}, {0, 0, 1}},   {{0, 5, 0}, {0, 1, 0}},
-      {{0, -2, 0}, {0, 1, 0}},  {{0.3f, 0, 0}, {0, -1, 0}},
+      {{0, 0, 1}, {0, 1, 0}},      {{1, 0, 0}, {0, 1, 0}},     {{0, 0, -1}, {0, 1, 0}}, {{1, 2, 3}, {0, 1, 0}},
+      {{-4, -1, 0.5f}, {0, 1, 0}}, {{0, 0, 1}, {1, 0, 0}},     {{1, 1, 0}, {0, 0, 1}},  {{0, 5, 0}, {0, 1, 0}},
+      {{0, -2, 0}, {0, 1, 0}},     {{0.3f, 0, 0}, {0, -1, 0}},
   };
   for (const auto& c : cases) {
     Quat q = Quat::lookRotation(c.forward, c.up);
@@ -138,9 +143,14 @@ TEST(VectorOps, AngleBetween) {
     float expected;
   };
   const Case cases[] = {
-      {Vec3::right(), Vec3::forward(), 90},  {{1, 2, 3}, {-1, -2, -3}, 180}, {{1, 2, 3}, {2, 4, 6}, 0},
-      {{1, 0, 0}, {1, 1, 0}, 45},            {Vec3{}, Vec3::up(), 0},        {{1e-7f, 0, 0}, {0, 1e-7f, 0}, 90},
-      {{1e20f, 0, 0}, {0, 0, 3e20f}, 90},   {{1, 0.001f, 0}, {1, 0, 0}, 0.0572958f},
+      {Vec3::right(), Vec3::forward(), 90},
+      {{1, 2, 3}, {-1, -2, -3}, 180},
+      {{1, 2, 3}, {2, 4, 6}, 0},
+      {{1, 0, 0}, {1, 1, 0}, 45},
+      {Vec3{}, Vec3::up(), 0},
+      {{1e-7f, 0, 0}, {0, 1e-7f, 0}, 90},
+      {{1e20f, 0, 0}, {0, 0, 3e20f}, 90},
+      {{1, 0.001f, 0}, {1, 0, 0}, 0.0572958f},
   };
   for (const auto& c : cases) EXPECT_NEAR(angleBetween(c.a, c.b), c.expected, 1e-3f) << c.expected;
 }
@@ -167,9 +177,9 @@ TEST(VectorOps, RotateTowardsTurnsAndScales) {
       {Vec3::forward(), Vec3::right() * 3, quarter / 2, 1, {2 * h, 0, 2 * h}},
       {Vec3::forward(), Vec3::right() * 3, 10, 10, Vec3::right() * 3},
       {Vec3::forward() * 2, Vec3::forward() * 5, 1, 1, Vec3::forward() * 3},
-      {Vec3::forward(), Vec3::right(), -quarter, 0, Vec3::left()},    // negative turns away
-      {Vec3::forward(), Vec3::right(), -10, 0, Vec3::left()},         // but not past opposite
-      {Vec3{}, Vec3::right() * 4, 1, 1, Vec3::right()},              // zero start just moves
+      {Vec3::forward(), Vec3::right(), -quarter, 0, Vec3::left()},  // negative turns away
+      {Vec3::forward(), Vec3::right(), -10, 0, Vec3::left()},       // but not past opposite
+      {Vec3{}, Vec3::right() * 4, 1, 1, Vec3::right()},             // zero start just moves
   };
   for (const auto& c : cases) EXPECT_TRUE(near(rotateTowards(c.from, c.to, c.radians, c.magnitude), c.expected));
 

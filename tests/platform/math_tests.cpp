@@ -19,9 +19,8 @@ struct Binary {
 
 TEST(MathfAngles, DeltaAngleIsShortestSignedDifference) {
   const Binary cases[] = {
-      {0, 10, 10},    {10, 0, -10},   {350, 10, 20},  {10, 350, -20}, {0, 180, 180},
-      {0, 181, -179}, {0, 540, 180},  {720, 5, 5},    {-90, 90, 180}, {1, 359, -2},
-      {359, 1, 2},    {0, -720.5f, -0.5f},
+      {0, 10, 10},   {10, 0, -10}, {350, 10, 20},  {10, 350, -20}, {0, 180, 180}, {0, 181, -179},
+      {0, 540, 180}, {720, 5, 5},  {-90, 90, 180}, {1, 359, -2},   {359, 1, 2},   {0, -720.5f, -0.5f},
   };
   for (const auto& c : cases) EXPECT_NEAR(deltaAngle(c.a, c.b), c.expected, 1e-4f) << c.a << " -> " << c.b;
 }
@@ -31,8 +30,8 @@ TEST(MathfAngles, LerpAngleGoesTheShortWay) {
     float a, b, t, expected;
   };
   const Case cases[] = {
-      {350, 10, 0.5f, 360},  {10, 350, 0.5f, 0},   {0, 90, 0.25f, 22.5f},
-      {0, 90, 2.0f, 90},     {0, 90, -1.0f, 0},    {170, -170, 0.5f, 180},
+      {350, 10, 0.5f, 360}, {10, 350, 0.5f, 0}, {0, 90, 0.25f, 22.5f},
+      {0, 90, 2.0f, 90},    {0, 90, -1.0f, 0},  {170, -170, 0.5f, 180},
   };
   for (const auto& c : cases) EXPECT_NEAR(lerpAngle(c.a, c.b, c.t), c.expected, 1e-4f) << c.a << " " << c.b;
 }
@@ -45,8 +44,7 @@ TEST(MathfAngles, MoveTowardsAngleCrossesTheSeam) {
 
 TEST(MathfWrap, RepeatAndPingPong) {
   const Binary repeats[] = {
-      {0, 3, 0}, {2.5f, 3, 2.5f}, {3, 3, 0}, {7, 3, 1}, {-1, 3, 2}, {-3, 3, 0}, {-370, 360, 350},
-      {5, 0, 0}, {5, -2, 0},
+      {0, 3, 0}, {2.5f, 3, 2.5f}, {3, 3, 0}, {7, 3, 1}, {-1, 3, 2}, {-3, 3, 0}, {-370, 360, 350}, {5, 0, 0}, {5, -2, 0},
   };
   for (const auto& c : repeats) EXPECT_NEAR(repeat(c.a, c.b), c.expected, 1e-5f) << c.a << " % " << c.b;
   // Tiny negative values must not round up to the length itself.
@@ -225,8 +223,8 @@ TEST(MathfRounding, HalfToEven) {
     int expected;
   };
   const Case cases[] = {
-      {98.5f, 98}, {97.5f, 98}, {-0.5f, 0}, {0.5f, 0},  {1.5f, 2},   {2.5f, 2},   {-1.5f, -2}, {-2.5f, -2},
-      {2.4f, 2},   {2.6f, 3},   {-2.6f, -3}, {0, 0},    {1e9f, 1000000000},       {-0.49999997f, 0},
+      {98.5f, 98}, {97.5f, 98}, {-0.5f, 0}, {0.5f, 0},   {1.5f, 2}, {2.5f, 2},          {-1.5f, -2},
+      {-2.5f, -2}, {2.4f, 2},   {2.6f, 3},  {-2.6f, -3}, {0, 0},    {1e9f, 1000000000}, {-0.49999997f, 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(roundToInt(c.v), c.expected) << c.v;

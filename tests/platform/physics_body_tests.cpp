@@ -40,8 +40,10 @@ TEST(PhysicsBody, LowCentreOfMassRightsATiltedTallBox) {
     if (low) box.setCenterOfMass({0, -0.95f, 0});
     s.seconds(8);  // it rocks about upright a while
     Vec3 up = box.rotation() * Vec3::up();
-    if (low) EXPECT_GT(up.y, 0.99f) << "a low centre of mass stands the box back up";
-    else EXPECT_LT(up.y, 0.2f) << "without it the box falls over";
+    if (low)
+      EXPECT_GT(up.y, 0.99f) << "a low centre of mass stands the box back up";
+    else
+      EXPECT_LT(up.y, 0.2f) << "without it the box falls over";
   }
 }
 

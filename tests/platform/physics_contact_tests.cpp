@@ -56,9 +56,12 @@ TEST(PhysicsContacts, GoingAwayInsideATriggerEndsTheContact) {
     while (r.trigger->count("enter:Ball") == 0) r.s.step();
     r.s.step(3);
     Object& ball = r.body->gameObject();
-    if (way == Way::Deactivate) ball.setActive(false);
-    else if (way == Way::DisableCollider) ball.getComponent<SphereCollider>()->setEnabled(false);
-    else r.s.engine.destroy(ball);
+    if (way == Way::Deactivate)
+      ball.setActive(false);
+    else if (way == Way::DisableCollider)
+      ball.getComponent<SphereCollider>()->setEnabled(false);
+    else
+      r.s.engine.destroy(ball);
     r.s.step();
     EXPECT_EQ(r.trigger->count("exit:Ball"), 1) << static_cast<int>(way);
     size_t calls = r.trigger->events.size();
@@ -127,7 +130,10 @@ TEST(PhysicsContacts, IgnoredLayersPassThroughEachOther) {
 
 TEST(PhysicsContacts, DestroyingDuringCallbacksIsSafe) {
   struct Destroyer : Component {
-    void onTriggerEnter(Collider& other) override { engine().destroy(other.gameObject()); gameObject().setActive(false); }
+    void onTriggerEnter(Collider& other) override {
+      engine().destroy(other.gameObject());
+      gameObject().setActive(false);
+    }
   };
   auto numbered = [](char prefix, int i) {
     std::string name(1, prefix);

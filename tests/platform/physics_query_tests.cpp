@@ -145,9 +145,7 @@ TEST(PhysicsQueries, MeshShapeFromSceneDataChecksItsInput) {
     MeshShape m;
     std::string err;
     EXPECT_EQ(MeshShape::fromJson(c.json, m, err), c.ok) << c.json.dump();
-    if (!c.ok) {
-      EXPECT_FALSE(err.empty());
-    }
+    if (!c.ok) { EXPECT_FALSE(err.empty()); }
   }
 }
 

@@ -24,9 +24,16 @@ struct CarRun {
     s.ground(400);
     car = s.car({0, 0.3f, 0}, heading);
   }
-  void motor(float t) { for (auto* w : car.wheels) w->setMotorTorque(t); }
-  void brake(float t) { for (auto* w : car.wheels) w->setBrakeTorque(t); }
-  void steer(float d) { car.wheels[0]->setSteerAngle(d); car.wheels[1]->setSteerAngle(d); }
+  void motor(float t) {
+    for (auto* w : car.wheels) w->setMotorTorque(t);
+  }
+  void brake(float t) {
+    for (auto* w : car.wheels) w->setBrakeTorque(t);
+  }
+  void steer(float d) {
+    car.wheels[0]->setSteerAngle(d);
+    car.wheels[1]->setSteerAngle(d);
+  }
 };
 
 }  // namespace

@@ -22,8 +22,8 @@ TEST(AuthoredMaterial, NumbersAreFloatsAndListsAreVectors) {
 }
 
 TEST(AuthoredMaterial, MalformedValuesAreRefusedWithTheirName) {
-  for (const char* text : {R"([1, 2])", R"({"_Gloss": "shiny"})", R"({"_Emission": [1, 2]})",
-                           R"({"_Emission": [1, "a", 0]})", R"({"_Big": 1e300})"}) {
+  for (const char* text : {R"([1, 2])", R"({"_Gloss": "shiny"})", R"({"_Emission": [1, 2]})", R"({"_Emission": [1, "a", 0]})",
+                           R"({"_Big": 1e300})"}) {
     SCOPED_TRACE(text);
     Material m;
     std::string error;
@@ -35,8 +35,7 @@ TEST(AuthoredMaterial, MalformedValuesAreRefusedWithTheirName) {
 TEST(AuthoredHeightField, GridStartsAtTheOriginWithRowsAlongZ) {
   MeshHandle h;
   std::string error;
-  ASSERT_TRUE(MeshHandle::fromJson(Json::parse(R"({"heights": [[0, 0, 0], [1, 1, 1]], "cellSize": 2})"), h, error))
-      << error;
+  ASSERT_TRUE(MeshHandle::fromJson(Json::parse(R"({"heights": [[0, 0, 0], [1, 1, 1]], "cellSize": 2})"), h, error)) << error;
   ASSERT_EQ(h->vertexCount(), 6u);
   EXPECT_FLOAT_EQ(h->vertices()[2].x, 4);  // row 0, column 2
   EXPECT_FLOAT_EQ(h->vertices()[3].z, 2);  // row 1, column 0

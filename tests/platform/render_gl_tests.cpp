@@ -147,8 +147,10 @@ class PassThrough : public Component {
   bool wantsPostProcess() const override { return true; }
 };
 
-const bool kScaleShader = Shader::add(
-    {"Test/Scale", "uniform sampler2D _MainTex; uniform float _Factor;\nvoid main() { fragColor = vec4(texture(_MainTex, uv).rgb * _Factor, 1.0); }", {}});
+const bool kScaleShader = Shader::add({"Test/Scale",
+                                       "uniform sampler2D _MainTex; uniform float _Factor;\nvoid main() { fragColor = "
+                                       "vec4(texture(_MainTex, uv).rgb * _Factor, 1.0); }",
+                                       {}});
 
 TEST_F(GlScene, PostProcessChainsRunInOrderOnTheirCamera) {
   ASSERT_TRUE(kScaleShader);
@@ -187,7 +189,7 @@ TEST_F(GlScene, PassesMayReadTheirOwnDestination) {
   acc.enableKeyword("ACCUMULATE");
   fill.setFloat("_Factor", 0);
   Graphics::blit(white, black, &fill);  // black
-  Graphics::blit(black, accum);          // accum = black
+  Graphics::blit(black, accum);         // accum = black
   Shader::add({"Test/White", "void main() { fragColor = vec4(1.0); }", {}});
   Material whiteMat(Shader::find("Test/White"));
   Graphics::blit(black, white, &whiteMat);

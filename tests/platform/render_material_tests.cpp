@@ -136,8 +136,11 @@ TEST(TextMetrics, Utf8DecodingSurvivesBrokenBytes) {
     std::string text;
     std::vector<uint32_t> codepoints;
   };
-  const Case cases[] = {{"A\xC3\xA9", {'A', 0xE9}}, {"\xE2\x82\xAC", {0x20AC}}, {"\xC3", {0xFFFD}},
-                        {"\x80x", {0xFFFD, 'x'}}, {"\xF0\x9F\x98", {0xFFFD}}};
+  const Case cases[] = {{"A\xC3\xA9", {'A', 0xE9}},
+                        {"\xE2\x82\xAC", {0x20AC}},
+                        {"\xC3", {0xFFFD}},
+                        {"\x80x", {0xFFFD, 'x'}},
+                        {"\xF0\x9F\x98", {0xFFFD}}};
   for (const Case& c : cases) {
     std::vector<uint32_t> got;
     for (size_t i = 0; i < c.text.size();) got.push_back(nextCodepoint(c.text, i));

@@ -61,9 +61,7 @@ TEST(Mesh, RecalculatedNormalsFaceTheClockwiseSide) {
   m.setVertices({{-1, 0, 0}, {1, 0, 0}, {-1, 0, 1}, {1, 0, 1}});
   m.setTriangles({0, 2, 1, 2, 3, 1});
   m.recalculateNormals();
-  for (Vec3 n : m.normals()) {
-    EXPECT_NEAR(n.y, 1, 1e-5f);
-  }
+  for (Vec3 n : m.normals()) { EXPECT_NEAR(n.y, 1, 1e-5f); }
 }
 
 TEST(Mesh, BadTriangleIndicesAreIgnoredByNormals) {
@@ -88,16 +86,14 @@ TEST(MeshHandle, ReadsPrimitiveNamesFromSceneData) {
     bool ok;
     bool hasMesh;
   };
-  const Case cases[] = {{"box", true, true}, {"ramp", true, true}, {"", true, false}, {nullptr, true, false},
-                        {"teapot", false, false}, {42, false, false}};
+  const Case cases[] = {{"box", true, true},    {"ramp", true, true},     {"", true, false},
+                        {nullptr, true, false}, {"teapot", false, false}, {42, false, false}};
   for (const Case& c : cases) {
     MeshHandle h;
     std::string error;
     EXPECT_EQ(MeshHandle::fromJson(c.json, h, error), c.ok) << c.json.dump();
     EXPECT_EQ(static_cast<bool>(h), c.hasMesh) << c.json.dump();
-    if (!c.ok) {
-      EXPECT_FALSE(error.empty());
-    }
+    if (!c.ok) { EXPECT_FALSE(error.empty()); }
   }
   std::string error;
   MeshHandle h;

@@ -42,7 +42,8 @@ TEST_F(QualityFiles, WithoutAFileTheBuiltInLevelsServe) {
 
 TEST_F(QualityFiles, TheCommittedFileReads) {
   const char* env = std::getenv("SKIDLINE_ASSETS");
-  std::filesystem::path assets = env ? std::filesystem::path(env) : std::filesystem::path(__FILE__).parent_path() / "../../assets";
+  std::filesystem::path assets =
+      env ? std::filesystem::path(env) : std::filesystem::path(__FILE__).parent_path() / "../../assets";
   EXPECT_TRUE(QualitySettings::load(assets.string()));
   EXPECT_EQ(QualitySettings::count(), 6);
   EXPECT_TRUE(Log::entries().empty());

@@ -33,8 +33,10 @@ struct RunnerTest : ::testing::Test {
        "components": [{"type": "Tests.TestProbe"}]},
       {"id": "item", "name": "Item", "parent": "menu", "active": false},
       {"id": "item2", "name": "Item", "parent": "menu"}]})");
-    assets.write("scenes/level.json", R"({"objects": [{"id": "car", "tag": "Player", "components": [{"type": "Tests.TestProbe"}]}]})");
-    assets.write("scenes/broken.json", R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "speed": "fast"}]}]})");
+    assets.write("scenes/level.json",
+                 R"({"objects": [{"id": "car", "tag": "Player", "components": [{"type": "Tests.TestProbe"}]}]})");
+    assets.write("scenes/broken.json",
+                 R"({"objects": [{"id": "car", "components": [{"type": "Tests.TestProbe", "speed": "fast"}]}]})");
     probes::TestProbe::journal().clear();
   }
 
@@ -62,9 +64,11 @@ TEST(RunnerOptions, ReadsEveryOptionAndRefusesBadOnes) {
   };
   RunnerOptions o;
   std::string e;
-  ASSERT_TRUE(parse({"--headless", "--assets", "A", "--scene", "level", "--frames", "12", "--dt", "0.01", "--fixed-dt",
-                     "0.005", "--input", "i.json", "--autopilot", "--dump", "d.json", "--screenshot", "s.png", "--prefs",
-                     "p.json", "--seed", "7"}, o, e)) << e;
+  ASSERT_TRUE(parse({"--headless", "--assets", "A",       "--scene", "level",       "--frames", "12",     "--dt",         "0.01",
+                     "--fixed-dt", "0.005",    "--input", "i.json",  "--autopilot", "--dump",   "d.json", "--screenshot", "s.png",
+                     "--prefs",    "p.json",   "--seed",  "7"},
+                    o, e))
+      << e;
   EXPECT_TRUE(o.headlessAsked);
   EXPECT_EQ(o.run.assetsDir, "A");
   EXPECT_EQ(o.scene, "level");
@@ -80,8 +84,9 @@ TEST(RunnerOptions, ReadsEveryOptionAndRefusesBadOnes) {
   RunnerOptions d;
   EXPECT_EQ(d.frames, 600);
   const std::vector<std::vector<const char*>> bad = {
-      {"--frames"}, {"--frames", "-1"}, {"--frames", "ten"}, {"--frames", "1", "--seconds", "2"}, {"--dt", "0"},
-      {"--dt", "nan"}, {"--fixed-dt", "5"}, {"--seed", "-3"}, {"--bogus"}, {"--seconds", "inf"}, {"--scene", ""}};
+      {"--frames"},  {"--frames", "-1"},   {"--frames", "ten"}, {"--frames", "1", "--seconds", "2"},
+      {"--dt", "0"}, {"--dt", "nan"},      {"--fixed-dt", "5"}, {"--seed", "-3"},
+      {"--bogus"},   {"--seconds", "inf"}, {"--scene", ""}};
   for (auto& args : bad) {
     RunnerOptions x;
     std::string err;
@@ -186,8 +191,8 @@ TEST_F(RunnerTest, TwoRunsWriteTheSameBytes) {
 
 TEST_F(RunnerTest, StartsInASceneFileOutsideTheBuildListAndRunsForSeconds) {
   assets.write("extra/alone.json", R"({"objects": [{"id": "solo"}]})");
-  ASSERT_EQ(run({"--scene", assets.path("extra/alone.json"), "--seconds", "1", "--dt", "0.3", "--dump",
-                 assets.path("dump.json")}), 0);
+  ASSERT_EQ(
+      run({"--scene", assets.path("extra/alone.json"), "--seconds", "1", "--dt", "0.3", "--dump", assets.path("dump.json")}), 0);
   Json d = dump();
   EXPECT_EQ(d["frame"], 4);  // 1 s of 0.3 s frames, rounded up
   EXPECT_EQ(d["objects"][0]["path"], "solo");

@@ -35,8 +35,9 @@ TEST(UiFields, DefaultsAsAuthoredDataExpects) {
 }
 
 TEST(UiFields, EveryWidgetReadsItsAuthoredFields) {
-  auto text = read<Text>("Text", {{"text", "Time Left:"}, {"rect", {1, 2, 3, 4}}, {"fontSize", 30},
-                                  {"color", {1, 0, 0, 1}}, {"alignment", "middleCenter"}});
+  auto text = read<Text>(
+      "Text",
+      {{"text", "Time Left:"}, {"rect", {1, 2, 3, 4}}, {"fontSize", 30}, {"color", {1, 0, 0, 1}}, {"alignment", "middleCenter"}});
   EXPECT_EQ(text->text, "Time Left:");
   EXPECT_EQ(text->rect, (Rect{1, 2, 3, 4}));
   EXPECT_EQ(text->alignment, TextAlign::MiddleCenter);
@@ -57,11 +58,8 @@ TEST(UiFields, EveryWidgetReadsItsAuthoredFields) {
 
 TEST(UiFields, MalformedValuesAreRefused) {
   const std::pair<const char*, Json> bad[] = {
-      {"Text", {{"alignment", "centre"}}},
-      {"Text", {{"fontSize", 12.5}}},
-      {"Slider", {{"value", "full"}}},
-      {"Dropdown", {{"options", "a,b"}}},
-      {"Button", {{"rect", {1, 2, 3}}}},
+      {"Text", {{"alignment", "centre"}}}, {"Text", {{"fontSize", 12.5}}},    {"Slider", {{"value", "full"}}},
+      {"Dropdown", {{"options", "a,b"}}},  {"Button", {{"rect", {1, 2, 3}}}},
   };
   for (const auto& [type, fields] : bad) {
     std::string error;

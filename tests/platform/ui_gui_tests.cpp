@@ -25,7 +25,9 @@ struct GuiScene : test::UiFixture {
     return d;
   }
   // Every measured text is 10 px per character and 20 px high, so positions are exact.
-  GuiScene() { ui->setTextMeasurer([](std::string_view t, float) { return Vec2{10.0f * t.size(), 20}; }); }
+  GuiScene() {
+    ui->setTextMeasurer([](std::string_view t, float) { return Vec2{10.0f * t.size(), 20}; });
+  }
 };
 
 TEST(UiGui, LayoutRowPlacesButtonsSideBySide) {

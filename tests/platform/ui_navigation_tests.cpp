@@ -46,8 +46,7 @@ TEST(UiNavigation, ArrowsMoveToTheNearestWidgetInThatDirection) {
   };
   const Step steps[] = {
       {KeyCode::RightArrow, "B"}, {KeyCode::RightArrow, "B"},  // nothing further right: stays
-      {KeyCode::DownArrow, "D"},  {KeyCode::LeftArrow, "C"},
-      {KeyCode::UpArrow, "A"},    {KeyCode::UpArrow, "A"},
+      {KeyCode::DownArrow, "D"},  {KeyCode::LeftArrow, "C"},  {KeyCode::UpArrow, "A"}, {KeyCode::UpArrow, "A"},
   };
   Grid g;
   for (const Step& s : steps) {

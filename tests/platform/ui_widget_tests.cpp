@@ -42,13 +42,12 @@ TEST(UiSlider, ValueStaysInRangeAndFiresOnChange) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
   const SliderCase cases[] = {
-      {0, 100, 50, 30, 30, true},     // inside
-      {0, 100, 50, -7, 0, true},      // below the range: the minimum
-      {0, 100, 50, 250, 100, true},   // above: the maximum
-      {0, 100, 100, 250, 100, false}, // already full: no change, no event
-      {0, 100, 50, nan, 50, false},   // NaN is ignored
-      {0, 100, 50, -inf, 0, true},
-      {10, 0, 5, 20, 10, true},       // reversed ends still bound the value
+      {0, 100, 50, 30, 30, true},                                // inside
+      {0, 100, 50, -7, 0, true},                                 // below the range: the minimum
+      {0, 100, 50, 250, 100, true},                              // above: the maximum
+      {0, 100, 100, 250, 100, false},                            // already full: no change, no event
+      {0, 100, 50, nan, 50, false},                              // NaN is ignored
+      {0, 100, 50, -inf, 0, true},    {10, 0, 5, 20, 10, true},  // reversed ends still bound the value
   };
   for (const auto& c : cases) {
     test::UiFixture f;
@@ -85,9 +84,9 @@ TEST(UiDropdown, SetValueClampsAndFiresOnlyOnChange) {
   d.onValueChanged.addListener([&] { seen.push_back(d.value()); });
 
   d.setValue(2);
-  d.setValue(2);  // same value: nothing
-  d.setValue(9);  // past the end: the last entry
-  d.setValue(-3); // before the start: the first
+  d.setValue(2);   // same value: nothing
+  d.setValue(9);   // past the end: the last entry
+  d.setValue(-3);  // before the start: the first
   EXPECT_EQ(seen, (std::vector<double>{2, 3, 0}));
   EXPECT_EQ(d.captionText(), "Low");
 
@@ -137,11 +136,10 @@ struct CanvasCase {
 
 TEST(UiCanvas, ScalesReferenceResolutionToFitAndCentres) {
   const CanvasCase cases[] = {
-      {{1280, 720}, 1, {0, 0}},
-      {{1920, 1080}, 1.5f, {0, 0}},
-      {{1280, 1024}, 1, {0, 152}},   // taller screen: bars above and below
-      {{2560, 720}, 1, {640, 0}},    // wider screen: bars left and right
-      {{0, 0}, 1, {0, 0}},           // no screen yet: identity, no division by zero
+      {{1280, 720}, 1, {0, 0}},    {{1920, 1080}, 1.5f, {0, 0}},
+      {{1280, 1024}, 1, {0, 152}},  // taller screen: bars above and below
+      {{2560, 720}, 1, {640, 0}},   // wider screen: bars left and right
+      {{0, 0}, 1, {0, 0}},          // no screen yet: identity, no division by zero
   };
   for (const auto& c : cases) {
     Canvas canvas;

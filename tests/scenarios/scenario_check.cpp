@@ -39,23 +39,41 @@ bool matches(const Json& expected, const Json& actual, std::string& why) {
     const std::string op = expected.begin().key();
     const Json& arg = expected.begin().value();
     if (op == "$near") {
-      if (!actual.is_number() || !arg.is_array() || arg.size() != 2) { why = "not a number"; return false; }
+      if (!actual.is_number() || !arg.is_array() || arg.size() != 2) {
+        why = "not a number";
+        return false;
+      }
       double d = std::abs(actual.get<double>() - arg[0].get<double>());
-      if (d > arg[1].get<double>()) { why = "off by " + std::to_string(d); return false; }
+      if (d > arg[1].get<double>()) {
+        why = "off by " + std::to_string(d);
+        return false;
+      }
       return true;
     }
     if (op == "$contains") {
       std::string text = actual.is_string() ? actual.get<std::string>() : actual.dump();
-      if (text.find(arg.get<std::string>()) == std::string::npos) { why = "does not contain it"; return false; }
+      if (text.find(arg.get<std::string>()) == std::string::npos) {
+        why = "does not contain it";
+        return false;
+      }
       return true;
     }
     if (op == "$size") {
-      if (!actual.is_array() && !actual.is_object()) { why = "not a list"; return false; }
-      if (actual.size() != arg.get<size_t>()) { why = "size " + std::to_string(actual.size()); return false; }
+      if (!actual.is_array() && !actual.is_object()) {
+        why = "not a list";
+        return false;
+      }
+      if (actual.size() != arg.get<size_t>()) {
+        why = "size " + std::to_string(actual.size());
+        return false;
+      }
       return true;
     }
   }
-  if (expected != actual) { why = "differs"; return false; }
+  if (expected != actual) {
+    why = "differs";
+    return false;
+  }
   return true;
 }
 
@@ -64,8 +82,8 @@ int runOne(const fs::path& exe, const fs::path& dir, const Json& s, const fs::pa
            const fs::path& prefs) {
   fs::path dump = work / (name + ".dump.json"), input = work / (name + ".input.json");
   fs::remove(dump);
-  std::vector<std::string> args{exe.string(), "--headless", "--assets", (dir / s.value("assets", "assets")).string(),
-                                "--dump", dump.string(), "--prefs", prefs.string()};
+  std::vector<std::string> args{exe.string(), "--headless",  "--assets", (dir / s.value("assets", "assets")).string(),
+                                "--dump",     dump.string(), "--prefs",  prefs.string()};
   if (s.contains("scene")) {
     std::string scene = s["scene"];
     // A scene file beside the scenario is passed as a path.
@@ -96,9 +114,7 @@ int runOne(const fs::path& exe, const fs::path& dir, const Json& s, const fs::pa
   try {
     std::ifstream in(dump);
     d = Json::parse(in);
-  } catch (const std::exception& e) {
-    return fail(name + ": no dump (" + e.what() + ")");
-  }
+  } catch (const std::exception& e) { return fail(name + ": no dump (" + e.what() + ")"); }
   int failures = 0;
   const Json expectations = s.value("expect", Json::object());
   for (auto& [pointer, expected] : expectations.items()) {
@@ -131,9 +147,7 @@ int main(int argc, char** argv) {
   try {
     std::ifstream in(file);
     s = Json::parse(in);
-  } catch (const std::exception& e) {
-    return fail(file.string() + ": " + e.what());
-  }
+  } catch (const std::exception& e) { return fail(file.string() + ": " + e.what()); }
   fs::create_directories(work);
   std::string stem = file.stem().string();
   fs::path prefs = work / (stem + ".prefs.json");

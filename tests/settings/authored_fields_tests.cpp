@@ -21,9 +21,16 @@ TEST(SettingsAuthoredData, TypesAndOperationsAreRegistered) {
 TEST(SettingsAuthoredData, MotionBlurFieldsReadFromSceneData) {
   std::string error;
   auto c = test::readComponent("MotionBlurEdge",
-                               {{"blurAmount", 0.5}, {"endRadius", 0.7}, {"startRadius", 0.1}, {"minSpeed", 5},
-                                {"maxSpeed", -3}, {"centerOffsetX", 0.1}, {"centerOffsetY", -0.2},
-                                {"transitionCurve", 2}, {"debugView", true}, {"shader", "Other"}},
+                               {{"blurAmount", 0.5},
+                                {"endRadius", 0.7},
+                                {"startRadius", 0.1},
+                                {"minSpeed", 5},
+                                {"maxSpeed", -3},
+                                {"centerOffsetX", 0.1},
+                                {"centerOffsetY", -0.2},
+                                {"transitionCurve", 2},
+                                {"debugView", true},
+                                {"shader", "Other"}},
                                error);
   ASSERT_TRUE(c) << error;
   auto& b = static_cast<MotionBlurEdge&>(*c);

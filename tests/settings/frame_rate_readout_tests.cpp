@@ -17,10 +17,10 @@ TEST(FrameRateText, WholeFramesPerSecondAndDashesWithoutAMeasurement) {
     const char* text;
   };
   const Case cases[] = {
-      {0.02f, "50 fps"},      {0.04f, "25 fps"},  {1.0f / 60, "60 fps"}, {0.3f, "3 fps"},
-      {1.0f / 2.5f, "3 fps"},  // a half rounds away from zero
-      {0.0f, "-- fps"},       {1e-45f, "-- fps"},  // 1/denormal overflows to infinity
-      {2.0f, "1 fps"},        {10.0f, "0 fps"},
+      {0.02f, "50 fps"}, {0.04f, "25 fps"},      {1.0f / 60, "60 fps"},
+      {0.3f, "3 fps"},   {1.0f / 2.5f, "3 fps"},  // a half rounds away from zero
+      {0.0f, "-- fps"},  {1e-45f, "-- fps"},      // 1/denormal overflows to infinity
+      {2.0f, "1 fps"},   {10.0f, "0 fps"},
   };
   for (const Case& c : cases) EXPECT_EQ(FrameRateReadout::readoutText(c.deltaTime), c.text) << c.deltaTime;
 }

@@ -28,7 +28,9 @@ constexpr int kWidth = 640, kHeight = 360;
 // Drives its object forward at a fixed speed every fixed step.
 struct Driver : Component {
   float speed = 0;
-  void onFixedStep() override { transform().setPosition(transform().position() + transform().forward() * speed * Time::deltaTime()); }
+  void onFixedStep() override {
+    transform().setPosition(transform().position() + transform().forward() * speed * Time::deltaTime());
+  }
 };
 
 struct Pixels {
@@ -131,9 +133,10 @@ TEST_F(Corridor, AtSpeedTheEdgesSmearAndTheCentreStaysSharp) {
 
   double centreRest = rest.centreEnergy(), centreFast = fast.centreEnergy();
   double borderRest = rest.borderEnergy(), borderFast = fast.borderEnergy();
-  std::printf("high-frequency energy (mean squared luminance step): centre rest %.1f, 60 m/s %.1f; "
-              "border rest %.1f, 60 m/s %.1f\n",
-              centreRest, centreFast, borderRest, borderFast);
+  std::printf(
+      "high-frequency energy (mean squared luminance step): centre rest %.1f, 60 m/s %.1f; "
+      "border rest %.1f, 60 m/s %.1f\n",
+      centreRest, centreFast, borderRest, borderFast);
   EXPECT_GT(borderRest, 20) << "the corridor's edges are sharp at rest";
   EXPECT_LT(borderFast, borderRest * 0.5) << "the edges smear at speed";
   EXPECT_GT(centreFast, centreRest * 0.6) << "the centre stays sharp";

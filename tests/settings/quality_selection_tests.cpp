@@ -79,8 +79,13 @@ TEST(QualityFontSize, TruncatesTowardZeroAndNonFiniteGivesTheSmallestInt) {
     double in;
     int out;
   };
-  for (Case c : {Case{44.8, 44}, {-3.9, -3}, {0.99, 0}, {std::numeric_limits<double>::infinity(), INT_MIN},
-                 {-std::numeric_limits<double>::infinity(), INT_MIN}, {std::nan(""), INT_MIN}, {3e9, INT_MIN},
+  for (Case c : {Case{44.8, 44},
+                 {-3.9, -3},
+                 {0.99, 0},
+                 {std::numeric_limits<double>::infinity(), INT_MIN},
+                 {-std::numeric_limits<double>::infinity(), INT_MIN},
+                 {std::nan(""), INT_MIN},
+                 {3e9, INT_MIN},
                  {2147483647.0, INT_MAX}})
     EXPECT_EQ(settings_gui::truncateToInt(c.in), c.out) << c.in;
 }

@@ -80,8 +80,7 @@ class CodeScenes : public platform::SceneSource {
 };
 
 // Installs code scenes as the engine's scene source; their names become the build list.
-inline CodeScenes& useCodeScenes(platform::Engine& engine,
-                                 std::vector<std::pair<std::string, SceneBuilder>> scenes) {
+inline CodeScenes& useCodeScenes(platform::Engine& engine, std::vector<std::pair<std::string, SceneBuilder>> scenes) {
   auto source = std::make_unique<CodeScenes>();
   CodeScenes& ref = *source;
   std::vector<std::string> names;

@@ -21,9 +21,8 @@ class SceneTest : public ::testing::Test {
  public:
   void SetUp() override {
     platform::App::reset();
-    tempDir = std::filesystem::temp_directory_path() /
-              ("skidline-test-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    tempDir = std::filesystem::temp_directory_path() / ("skidline-test-" + std::to_string(::getpid()) + "-" +
+                                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(tempDir);
     std::filesystem::create_directories(tempDir);
     store = std::make_unique<platform::Store>((tempDir / "prefs.json").string());
@@ -80,9 +79,7 @@ class SceneTest : public ::testing::Test {
     for (auto& h : engine->scenes().history()) out.push_back(h.scene);
     return out;
   }
-  static size_t logCount(platform::LogChannel channel, const std::string& text) {
-    return platform::Log::count(channel, text);
-  }
+  static size_t logCount(platform::LogChannel channel, const std::string& text) { return platform::Log::count(channel, text); }
 
   std::unique_ptr<TestEngine> t;
   platform::Engine* engine = nullptr;

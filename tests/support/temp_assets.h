@@ -1,10 +1,10 @@
 #pragma once
 // A throwaway assets folder for tests: write files into it; it is removed afterwards.
+#include <unistd.h>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace testsupport {
 

@@ -21,7 +21,9 @@ class ArcadeController : public ArcadeScene {
     seconds(1);  // started and settled on its wheels
   }
   CarController& c() { return *car.controller; }
-  void setSpeedMph(float mph) { car.body().setVelocity(car.transform().forward() * (mph / CarController::kMetresPerSecondToMph)); }
+  void setSpeedMph(float mph) {
+    car.body().setVelocity(car.transform().forward() * (mph / CarController::kMetresPerSecondToMph));
+  }
   ArcadeCar car;
 };
 
@@ -33,11 +35,10 @@ TEST_F(ArcadeController, MoveClampsItsInputsAndSteersTheFrontWheels) {
     float steerAngle, accelInput, brakeInput;
   };
   const Case cases[] = {
-      {0, 1, 1, 0, 1, 0},          // full forward stick: throttle, no brake
-      {0, -1, -1, 0, 0, 1},        // full back stick: brake
-      {1.7f, 2, -3, 25, 1, 1},     // beyond the ranges
-      {-3, -0.5f, 0.4f, -25, 0, 0},
-      {0.5f, 0.25f, -0.25f, 12.5f, 0.25f, 0.25f},
+      {0, 1, 1, 0, 1, 0},       // full forward stick: throttle, no brake
+      {0, -1, -1, 0, 0, 1},     // full back stick: brake
+      {1.7f, 2, -3, 25, 1, 1},  // beyond the ranges
+      {-3, -0.5f, 0.4f, -25, 0, 0}, {0.5f, 0.25f, -0.25f, 12.5f, 0.25f, 0.25f},
   };
   for (const Case& k : cases) {
     c().Move(k.steering, k.accel, k.footbrake, 0);
@@ -83,7 +84,9 @@ TEST_F(ArcadeController, SteerHelperTurnsTheVelocityByAShareOfTheYawChange) {
 }
 
 TEST_F(ArcadeController, SteerHelperSkipsYawStepsOfTenDegreesOrMore) {
-  struct Case { float from, to; };
+  struct Case {
+    float from, to;
+  };
   const Case cases[] = {{0, 10.05f}, {20, 5}, {355, 2}, {2, 355}};  // 10 itself reads back a hair either side
   for (const Case& k : cases) {
     car.transform().setRotation(Quat::euler(0, k.from, 0));
@@ -125,7 +128,8 @@ TEST_F(ArcadeController, ApplyDriveSendsThrustToTheDrivenWheels) {
     for (int i = 0; i < 4; ++i) car.wheel(i).setMotorTorque(0);
     c().m_CarDriveType = k.type;
     c().ApplyDrive(1, 0);
-    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(car.wheel(i).motorTorque(), k.torque[i]) << static_cast<int>(k.type) << " wheel " << i;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_FLOAT_EQ(car.wheel(i).motorTorque(), k.torque[i]) << static_cast<int>(k.type) << " wheel " << i;
   }
 }
 
@@ -151,9 +155,7 @@ TEST_F(ArcadeController, FootbrakeBrakesWhenRollingForwardAndReversesOtherwise) 
       c().ApplyDrive(0, 1);
       for (int i = 0; i < 4; ++i) {
         EXPECT_FLOAT_EQ(car.wheel(i).brakeTorque(), k.brake) << k.what << ", wheel " << i;
-        if (k.motor != 0) {
-          EXPECT_FLOAT_EQ(car.wheel(i).motorTorque(), k.motor) << k.what << ", wheel " << i;
-        }
+        if (k.motor != 0) { EXPECT_FLOAT_EQ(car.wheel(i).motorTorque(), k.motor) << k.what << ", wheel " << i; }
       }
     }
   }
@@ -230,8 +232,8 @@ TEST_F(ArcadeController, GearsChangeAtTheirBandsOneStepAtATime) {
     int gearAfter;
   };
   const Case cases[] = {
-      {19, 0}, {21, 1}, {20.5f, 1}, {19.5f, 0},  // up just above 0.2, down only below it again
-      {99, 1}, {99, 2}, {99, 3}, {99, 4}, {150, 4},  // one change per step; gear 4 never rises
+      {19, 0}, {21, 1}, {20.5f, 1}, {19.5f, 0},            // up just above 0.2, down only below it again
+      {99, 1}, {99, 2}, {99, 3},    {99, 4},    {150, 4},  // one change per step; gear 4 never rises
       {10, 3}, {10, 2},
   };
   for (const Case& k : cases) {

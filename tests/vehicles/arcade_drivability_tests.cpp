@@ -112,7 +112,8 @@ TEST_F(ArcadeDrive, FullThrottleReachesHundredWithinEightSecondsAndHoldsTheCap) 
     step();
     highest = std::max(highest, kph(car));
   }
-  std::printf("[ figures  ] top speed %.2f km/h (cap %.0f), %.1f m off the line after %.0f m\n", kph(car), car.MaxSpeed(), car.transform().position().x, car.transform().position().z);
+  std::printf("[ figures  ] top speed %.2f km/h (cap %.0f), %.1f m off the line after %.0f m\n", kph(car), car.MaxSpeed(),
+              car.transform().position().x, car.transform().position().z);
   // The cap trims the speed before the step; the step's own push adds under 1 km/h on top.
   EXPECT_LE(highest, car.MaxSpeed() + 1) << "the cap holds";
   EXPECT_GT(kph(car), car.MaxSpeed() - 3) << "and is reached";
@@ -147,8 +148,8 @@ TEST_F(ArcadeDrive, FullLockAtThirtyTurnsAFullCircleWithoutRollingOver) {
     lowestUp = std::min(lowestUp, car.transform().up().y);
     farthest = std::max(farthest, (car.transform().position() - start).magnitude());
   }
-  std::printf("[ figures  ] full circle at 30 km/h in %.2f s, diameter about %.1f m, lowest up.y %.3f\n", steps * kStep,
-              farthest, lowestUp);
+  std::printf("[ figures  ] full circle at 30 km/h in %.2f s, diameter about %.1f m, lowest up.y %.3f\n", steps * kStep, farthest,
+              lowestUp);
   EXPECT_GE(turned, 360);
   EXPECT_GT(lowestUp, 0.9f) << "no roll-over, hardly any lean";
 }
@@ -218,8 +219,8 @@ TEST_F(ArcadeDrive, EightAICarsLapTheCourse) {
       times += buf;
       best = std::min(best, t);
     }
-    std::printf("[ figures  ] %s: %d laps of %.0f m, best %.1f s, longest stop %.1f s; laps:%s\n",
-                r.gameObject().name().c_str(), r.laps(), r.length(), best, longestStuck[i], times.c_str());
+    std::printf("[ figures  ] %s: %d laps of %.0f m, best %.1f s, longest stop %.1f s; laps:%s\n", r.gameObject().name().c_str(),
+                r.laps(), r.length(), best, longestStuck[i], times.c_str());
     EXPECT_GE(r.laps(), 3) << r.gameObject().name();
     EXPECT_LE(longestStuck[i], 5) << r.gameObject().name();
     EXPECT_GT(r.transform().up().y, 0.5f) << r.gameObject().name() << " on its wheels";

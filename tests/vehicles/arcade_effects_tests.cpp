@@ -61,10 +61,10 @@ TEST_F(CarSounds, FourChannelsCrossFadeByRevsAndThrottle) {
   };
   const float q = 0.75f * 0.75f;
   const Case cases[] = {
-      {0, 1, 1, 0, 0, 0, 1, 0.25f},        // full throttle at no revs: the low on-throttle clip alone
+      {0, 1, 1, 0, 0, 0, 1, 0.25f},            // full throttle at no revs: the low on-throttle clip alone
       {0.5f, 0.5f, q, q, q, q, 3.5f, 0.875f},  // half way everywhere: each fade eases to 0.75
-      {1, 0, 0, 0, 0, 1, 6, 1.5f},         // full revs: pitch at its ceiling
-      {0.2f, 0, 0, 1, 0, 0, 2, 0.5f},      // the high clips start above 0.2 revs
+      {1, 0, 0, 0, 0, 1, 6, 1.5f},             // full revs: pitch at its ceiling
+      {0.2f, 0, 0, 1, 0, 0, 2, 0.5f},          // the high clips start above 0.2 revs
   };
   for (const Case& k : cases) {
     outputs(k.revs, k.accel);

@@ -7,9 +7,9 @@
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
 #include "platform/math/mathf.h"
-#include "vehicles/arcade/ai_route.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/wheel_collider.h"
+#include "vehicles/arcade/ai_route.h"
 #include "vehicles/arcade/car_controller.h"
 
 using namespace platform;
@@ -30,8 +30,8 @@ float geometricTurnRadius(const CarController& car) {
   const auto& w = car.m_WheelColliders;
   if (w.size() < 4 || !w[0] || !w[2] || car.m_MaximumSteerAngle < 1) return 0;
   const Transform& body = car.transform();
-  float wheelbase = body.inverseTransformPoint(w[0]->transform().position()).z -
-                    body.inverseTransformPoint(w[2]->transform().position()).z;
+  float wheelbase =
+      body.inverseTransformPoint(w[0]->transform().position()).z - body.inverseTransformPoint(w[2]->transform().position()).z;
   return std::fabs(wheelbase) / std::tan(car.m_MaximumSteerAngle * kDeg2Rad);
 }
 
@@ -94,8 +94,10 @@ DriveCommand Autopilot::steerFor(const CarController& car, Vec3 aim) {
   // the car would circle round it for ever. Straighten up until it is well outside, then turn.
   Vec3 local = car.transform().inverseTransformPoint(aim);
   float fromCentre = std::hypot(std::fabs(local.x) - turnRadius_, local.z);
-  if (fromCentre < turnRadius_) straighten_ = true;
-  else if (fromCentre > 1.5f * turnRadius_) straighten_ = false;
+  if (fromCentre < turnRadius_)
+    straighten_ = true;
+  else if (fromCentre > 1.5f * turnRadius_)
+    straighten_ = false;
   if (straighten_) c.steering = 0;
   return c;
 }
@@ -105,8 +107,7 @@ DriveCommand Autopilot::next(const CarController& car) {
   if (Object* pickup = pickPickup(car)) return steerFor(car, pickup->transform().position());
   straighten_ = false;
   // The route's target runs ahead of the car along the route, so it is never circled.
-  if (AIRoute* route = car.getComponent<AIRoute>(); route && route->target)
-    return driveTowards(car, route->target->position());
+  if (AIRoute* route = car.getComponent<AIRoute>(); route && route->target) return driveTowards(car, route->target->position());
   return {};
 }
 

@@ -31,9 +31,9 @@ class Autopilot {
   void measureTurn(const CarController& car);
   DriveCommand steerFor(const CarController& car, platform::Vec3 aim);
   platform::Ref<platform::Object> pickup_;
-  float turnRadius_ = 0;    // of the car's full-lock circle, as last driven
-  float fullLockTime_ = 0;  // seconds the steering has been at full lock
-  bool straighten_ = false; // driving away from an aim inside that circle
+  float turnRadius_ = 0;     // of the car's full-lock circle, as last driven
+  float fullLockTime_ = 0;   // seconds the steering has been at full lock
+  bool straighten_ = false;  // driving away from an aim inside that circle
 };
 
 }  // namespace Vehicles::Car

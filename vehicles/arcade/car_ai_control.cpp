@@ -66,14 +66,12 @@ void CarAIControl::onFixedStep() {
     }
     case BrakeCondition::TargetDistance: {
       float d = (target->position() - transform().position()).magnitude();
-      float distanceCaution = m_CautiousMaxDistance == 0
-                                  ? 0
-                                  : std::clamp((d - m_CautiousMaxDistance) / (0 - m_CautiousMaxDistance), 0.0f, 1.0f);
+      float distanceCaution =
+          m_CautiousMaxDistance == 0 ? 0 : std::clamp((d - m_CautiousMaxDistance) / (0 - m_CautiousMaxDistance), 0.0f, 1.0f);
       caution_ = std::max(share(spin, m_CautiousMaxAngle), distanceCaution);
       break;
     }
-    case BrakeCondition::NeverBrake:
-      break;
+    case BrakeCondition::NeverBrake: break;
   }
   desiredSpeed = maxSpeed + caution_ * (maxSpeed * m_CautiousSpeedFactor - maxSpeed);
 

@@ -36,8 +36,7 @@ Object* CarAudio::mainCamera() {
 void CarAudio::onFrame() {
   Object* cam = mainCamera();
   // With no camera there is no one to hear the car: treat it as out of reach.
-  float d2 = cam ? (cam->transform().position() - transform().position()).sqrMagnitude()
-                 : std::numeric_limits<float>::infinity();
+  float d2 = cam ? (cam->transform().position() - transform().position()).sqrMagnitude() : std::numeric_limits<float>::infinity();
   float limit2 = maxRolloffDistance * maxRolloffDistance;
   if (m_StartedSound && d2 > limit2) StopSound();
   if (!m_StartedSound && d2 < limit2) StartSound();

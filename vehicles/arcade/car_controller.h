@@ -35,11 +35,11 @@ class CarController : public platform::Component {
   std::vector<platform::Ref<WheelEffects>> m_WheelEffects = std::vector<platform::Ref<WheelEffects>>(4);
   platform::Vec3 m_CentreOfMassOffset{};
   float m_MaximumSteerAngle = 0;
-  float m_SteerHelper = 0;          // 0..1
-  float m_TractionControl = 0;      // 0..1
+  float m_SteerHelper = 0;      // 0..1
+  float m_TractionControl = 0;  // 0..1
   float m_FullTorqueOverAllWheels = 0;
   float m_ReverseTorque = 0;
-  float m_MaxHandbrakeTorque = 0;   // replaced by the largest float at start
+  float m_MaxHandbrakeTorque = 0;  // replaced by the largest float at start
   float m_Downforce = 100;
   SpeedType m_SpeedType = SpeedType::MPH;
   float m_Topspeed = 200;

@@ -11,8 +11,8 @@ namespace Vehicles::Car {
 
 class CarSelfRighting : public platform::Component {
  public:
-  float m_WaitTime = 3;            // seconds overturned and slow before righting
-  float m_VelocityThreshold = 1;   // m/s
+  float m_WaitTime = 3;           // seconds overturned and slow before righting
+  float m_VelocityThreshold = 1;  // m/s
 
   void RightCar();
   void onStart() override;

@@ -90,8 +90,8 @@ void DriverInput::describe(TypeBuilder<T>& r, const Row&) {
   r.method("SetCountText", &DriverInput::SetCountText);
 }
 
-#define SKIDLINE_DRIVER_INPUT(Name, index)                       \
-  Name::Name() : DriverInput(kRows[index]) {}                    \
+#define SKIDLINE_DRIVER_INPUT(Name, index)    \
+  Name::Name() : DriverInput(kRows[index]) {} \
   SKIDLINE_REGISTER(Name, kRows[index].component) { DriverInput::describe(r, kRows[index]); }
 
 SKIDLINE_DRIVER_INPUT(CarUserControl, 0)

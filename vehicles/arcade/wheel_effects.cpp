@@ -25,8 +25,7 @@ void WheelEffects::onStart() {
   m_AudioSource = getComponent<AudioSource>();
   playingAudio_ = false;
 
-  if (!skidTrailsDetachedParent)
-    skidTrailsDetachedParent = engine().createObject("Skid Trails - Detached").transform();
+  if (!skidTrailsDetachedParent) skidTrailsDetachedParent = engine().createObject("Skid Trails - Detached").transform();
 }
 
 void WheelEffects::EmitTyreSmoke() {
