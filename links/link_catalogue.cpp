@@ -27,7 +27,8 @@ bool hasControlCharacter(const std::string& s) {
 
 // Each run reads the links of its own assets folder.
 [[maybe_unused]] const bool kLoadsWithEachRun = platform::registerSystemFactory(
-    70, [](platform::Engine&, const platform::RunOptions& options) { LinkCatalogue::load(options.assetsDir); });
+    platform::SystemOrder::GameData,
+    [](platform::Engine&, const platform::RunOptions& options) { LinkCatalogue::load(options.assetsDir); });
 
 }  // namespace
 

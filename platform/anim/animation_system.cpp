@@ -8,8 +8,9 @@
 namespace platform {
 
 namespace {
-[[maybe_unused]] const bool kFactory = registerSystemFactory(
-    30, [](Engine& engine, const RunOptions&) { engine.addSystem(std::make_unique<AnimationSystem>(engine)); });
+[[maybe_unused]] const bool kFactory = registerSystemFactory(SystemOrder::Animation, [](Engine& engine, const RunOptions&) {
+  engine.addSystem(std::make_unique<AnimationSystem>(engine));
+});
 [[maybe_unused]] const bool kDump = registerDumpSection("animators", &AnimationSystem::dump);
 
 const char* parameterKind(AnimatorParameterType t) {

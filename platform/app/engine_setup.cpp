@@ -8,7 +8,7 @@ namespace platform {
 
 namespace {
 struct SetupState {
-  std::vector<std::pair<int, std::function<void(Engine&, const RunOptions&)>>> factories;
+  std::vector<std::pair<SystemOrder, std::function<void(Engine&, const RunOptions&)>>> factories;
   std::vector<std::pair<std::string, std::function<nlohmann::json(Engine&)>>> dumps;
   std::map<std::string, ScriptEventHandler> events;
   RunOptions options;
@@ -19,7 +19,7 @@ SetupState& state() {
 }
 }  // namespace
 
-bool registerSystemFactory(int order, std::function<void(Engine&, const RunOptions&)> add) {
+bool registerSystemFactory(SystemOrder order, std::function<void(Engine&, const RunOptions&)> add) {
   state().factories.emplace_back(order, std::move(add));
   return true;
 }

@@ -23,8 +23,20 @@ struct RunOptions {
   bool autopilot = false;
 };
 
-// Orders: window 5, input 10, physics 20, animation 30, audio 40, ui 50, render 60.
-bool registerSystemFactory(int order, std::function<void(Engine&, const RunOptions&)> add);
+// The order in which subsystems join an engine, and so the order in which the engine calls them in
+// every phase of a frame (fixed step, frame start and end, render, GUI, present). The one place
+// that orders them: a new subsystem takes its place in this list.
+enum class SystemOrder {
+  Window,  // first: the window and its GL context exist before anything draws or reads events
+  Input,   // the frame's keys, axes and script events, before any component reads them
+  Physics,
+  Animation,
+  Audio,
+  Ui,
+  Render,    // draws the scene the others left, then the GUI over it
+  GameData,  // game catalogues read from the run's assets folder (links); no per-frame work
+};
+bool registerSystemFactory(SystemOrder order, std::function<void(Engine&, const RunOptions&)> add);
 void setupEngine(Engine& engine, const RunOptions& options);
 const RunOptions& currentRunOptions();
 // Replaces the current options without setting up an engine (tests that run with, say, the autopilot on).

@@ -14,7 +14,7 @@
 namespace platform {
 
 namespace {
-[[maybe_unused]] const bool kFactory = registerSystemFactory(40, [](Engine& engine, const RunOptions& options) {
+[[maybe_unused]] const bool kFactory = registerSystemFactory(SystemOrder::Audio, [](Engine& engine, const RunOptions& options) {
   // Headless runs play nothing; their sources still keep their state for the dump.
   if (options.headless)
     engine.addSystem(std::make_unique<AudioSystem>(engine, makeNullAudioBackend()));

@@ -122,7 +122,7 @@ bool mouseButtonEvent(Engine& engine, const Json& event, std::string& error) {
 }
 
 const bool registered = [] {
-  registerSystemFactory(10, addInputSystem);
+  registerSystemFactory(SystemOrder::Input, addInputSystem);
   registerScriptEvent("key", keyEvent);
   registerScriptEvent("axis", axisEvent);
   registerScriptEvent("button", buttonEvent);

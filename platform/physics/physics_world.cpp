@@ -868,7 +868,7 @@ void PhysicsWorld::endContactsOf(Collider& c) {
   }
 }
 
-[[maybe_unused]] static const bool kPhysicsFactory =
-    registerSystemFactory(20, [](Engine& engine, const RunOptions&) { engine.addSystem(std::make_unique<PhysicsWorld>()); });
+[[maybe_unused]] static const bool kPhysicsFactory = registerSystemFactory(
+    SystemOrder::Physics, [](Engine& engine, const RunOptions&) { engine.addSystem(std::make_unique<PhysicsWorld>()); });
 
 }  // namespace platform

@@ -63,7 +63,7 @@ Json qualitySection(Engine&) {
 Json screenshotsSection(Engine&) { return App::screenshots(); }
 
 [[maybe_unused]] const bool registered =
-    registerSystemFactory(5, addWindow) && registerSystemFactory(60, addRenderer) &&
+    registerSystemFactory(SystemOrder::Window, addWindow) && registerSystemFactory(SystemOrder::Render, addRenderer) &&
     registerDumpSection("cameras", camerasSection) && registerDumpSection("lights", lightsSection) &&
     registerDumpSection("quality", qualitySection) && registerDumpSection("screenshots", screenshotsSection);
 

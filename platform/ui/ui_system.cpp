@@ -25,8 +25,8 @@ int navCode(Vec2 v) {
   return 0;
 }
 
-const bool kRegistered =
-    registerSystemFactory(50, [](Engine& engine, const RunOptions&) { engine.addSystem(std::make_unique<UiSystem>(engine)); });
+const bool kRegistered = registerSystemFactory(
+    SystemOrder::Ui, [](Engine& engine, const RunOptions&) { engine.addSystem(std::make_unique<UiSystem>(engine)); });
 }  // namespace
 
 UiSystem::UiSystem(Engine& engine) : engine_(engine), measure_(textMeasurer()), gui_(std::make_unique<GuiContext>()) {
