@@ -11,6 +11,7 @@
 #include "cameras/follow_camera.h"
 #include "cameras/follow_target_on_start.h"
 #include "platform/data/registry.h"
+#include "support/case_names.h"
 
 using platform::Quat;
 using platform::Vec3;
@@ -151,7 +152,11 @@ INSTANTIATE_TEST_SUITE_P(Bearings, FollowCameraSnap,
                          // {0, 270} and {0, 300} come up on a heading of exactly 0 from below.
                          ::testing::Values(SnapCase{0, 90, -1}, SnapCase{0, 270, +1}, SnapCase{90, 0, +1}, SnapCase{200, 100, +1},
                                            SnapCase{1, 350, +1}, SnapCase{350, 5, -1}, SnapCase{0, 300, +1},
-                                           SnapCase{359.5f, 10, -1}));
+                                           SnapCase{359.5f, 10, -1}),
+                         [](const auto& info) {
+                           return "target_" + test::numberName(info.param.targetYaw) + "_camera_" +
+                                  test::numberName(info.param.cameraYaw);
+                         });
 
 TEST(FollowCamera, SnapAcrossTheSeamGoesOnUntilBothWrappedYawsAgree) {
   // Target at 1 degree, camera coming up from 350: at 359 the two are still 358 apart.

@@ -124,7 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"N.create", "N.enable", "N.start", "N.frame", "N.late", "N.gui", "N.fixed", "N.frame", "N.late", "N.gui"}},
         SpawnCase{Phase::Frame, {"N.create", "N.enable", "N.start", "N.late", "N.gui", "N.fixed", "N.frame", "N.late", "N.gui"}},
         // Too late for this frame's start points: the GUI pass skips it, the next frame starts it.
-        SpawnCase{Phase::LateFrame, {"N.create", "N.enable", "N.start", "N.fixed", "N.frame", "N.late", "N.gui"}}));
+        SpawnCase{Phase::LateFrame, {"N.create", "N.enable", "N.start", "N.fixed", "N.frame", "N.late", "N.gui"}}),
+    [](const auto& info) {
+      switch (info.param.when) {
+        case Phase::FixedStep: return std::string("InAFixedStep");
+        case Phase::Frame: return std::string("InAFrame");
+        default: return std::string("InALateFrame");
+      }
+    });
 
 TEST(FrameOrder, DisabledComponentGetsOnlyTheTransitions) {
   CallLog log;  // outlives the engine, whose end still records

@@ -6,6 +6,7 @@
 
 #include "platform/core/hook.h"
 #include "support/call_recorder.h"
+#include "support/case_names.h"
 #include "support/test_engine.h"
 
 using namespace platform;
@@ -80,7 +81,10 @@ TEST_P(DestroyAfterDelay, TheEarliestRequestWins) {
 // Requests are made at time 0; frame n ends at n * 0.1 s.
 INSTANTIATE_TEST_SUITE_P(Requests, DestroyAfterDelay,
                          ::testing::Values(DelayCase{0.55f, 0.25f, 3}, DelayCase{0.25f, 0.55f, 3}, DelayCase{0.55f, 0.0f, 1},
-                                           DelayCase{INFINITY, 0.35f, 4}, DelayCase{INFINITY, INFINITY, 100}));
+                                           DelayCase{INFINITY, 0.35f, 4}, DelayCase{INFINITY, INFINITY, 100}),
+                         [](const auto& info) {
+                           return "first_" + test::numberName(info.param.first) + "_then_" + test::numberName(info.param.second);
+                         });
 
 TEST(Destruction, ComponentAfterDelayLeavesItsObject) {
   CallLog log;

@@ -22,13 +22,18 @@ TEST(AuthoredMaterial, NumbersAreFloatsAndListsAreVectors) {
 }
 
 TEST(AuthoredMaterial, MalformedValuesAreRefusedWithTheirName) {
-  for (const char* text : {R"([1, 2])", R"({"_Gloss": "shiny"})", R"({"_Emission": [1, 2]})", R"({"_Emission": [1, "a", 0]})",
-                           R"({"_Big": 1e300})"}) {
+  struct Case {
+    const char* text;
+    const char* named;  // what the error must name: the property, or what the whole value should be
+  };
+  for (auto [text, named] : {Case{R"([1, 2])", "shader property names"}, Case{R"({"_Gloss": "shiny"})", "_Gloss"},
+                             Case{R"({"_Emission": [1, 2]})", "_Emission"}, Case{R"({"_Emission": [1, "a", 0]})", "_Emission"},
+                             Case{R"({"_Big": 1e300})", "_Big"}}) {
     SCOPED_TRACE(text);
     Material m;
     std::string error;
     EXPECT_FALSE(Material::fromJson(Json::parse(text), m, error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_NE(error.find(named), std::string::npos) << error;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/data/registry.h"
 #include "support/scene_fixture.h"
 
 using platform::LoadingScreen;
@@ -52,6 +53,8 @@ TEST_F(LoadingScreenTest, TheInstanceIsSingleAndKeptAcrossScenes) {
   LoadingScreen* first = &LoadingScreen::instance();
   EXPECT_EQ(&LoadingScreen::instance(), first);
   EXPECT_EQ(first->gameObject().scene(), platform::kPersistentScene);
+  // The dump and the logs name it as a scene file would, not by its mangled C++ name.
+  EXPECT_EQ(platform::Registry::instance().typeName(*first), "LoadingScreen");
   first->Load("Level", false, "LoadScreen");
   frames(25);
   EXPECT_EQ(LoadingScreen::existing(), first);
