@@ -1,7 +1,11 @@
 #include "platform/data/registry.h"
 
+#include <cxxabi.h>
+
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #include "platform/core/log.h"
 
@@ -47,7 +51,14 @@ const TypeInfo* Registry::record(std::type_index type) const {
 
 std::string Registry::typeName(const Component& c) const {
   if (const TypeInfo* t = find(std::type_index(typeid(c)))) return t->name;
-  return typeid(c).name();
+  // Unregistered classes (the engine's loading screen, test probes) by their C++ name, written as
+  // scene files write types: the engine's own without its namespace, others with dots.
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> plain(abi::__cxa_demangle(typeid(c).name(), nullptr, nullptr, &status), &std::free);
+  std::string name = status == 0 && plain ? plain.get() : typeid(c).name();
+  if (name.starts_with("platform::")) name.erase(0, 10);
+  for (size_t at = name.find("::"); at != std::string::npos; at = name.find("::", at)) name.replace(at, 2, ".");
+  return name;
 }
 
 std::vector<std::string> Registry::names() const {
