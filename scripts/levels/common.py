@@ -2,6 +2,7 @@
 layout) and for the pieces every menu or level repeats (camera, sun, canvas, pause panel,
 touch controls, back keys). The level and menu modules call these and write assets/scenes."""
 import json
+import math
 import os
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -11,7 +12,6 @@ ASSETS = os.path.join(ROOT, "assets")
 PANEL = [0.04, 0.06, 0.12, 0.78]
 PANEL_LIGHT = [0.10, 0.14, 0.24, 0.85]
 ACCENT = [1.0, 0.62, 0.12, 1]
-ACCENT_DIM = [1.0, 0.62, 0.12, 0.35]
 INK = [1, 1, 1, 1]
 INK_SOFT = [0.80, 0.85, 0.95, 1]
 GOOD = [0.35, 0.9, 0.45, 1]
@@ -64,9 +64,22 @@ class Scene:
 
 def write_json(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    text = json.dumps(data, indent=1, separators=(",", ": "))
     with open(path, "w") as f:
-        f.write(text + "\n")
+        f.write(to_json(data) + "\n")
+
+
+def to_json(value, depth=0):
+    """JSON with one member or item per line, except lists of plain values (positions, colours,
+    rectangles, height rows), which stay on one line as people write them."""
+    inner = " " * (depth + 1)
+    if isinstance(value, dict) and value:
+        members = [inner + json.dumps(k) + ": " + to_json(v, depth + 1) for k, v in value.items()]
+        return "{\n" + ",\n".join(members) + "\n" + " " * depth + "}"
+    if isinstance(value, (list, tuple)) and value:
+        if all(not isinstance(v, (dict, list, tuple)) for v in value):
+            return "[" + ", ".join(json.dumps(v) for v in value) + "]"
+        return "[\n" + ",\n".join(inner + to_json(v, depth + 1) for v in value) + "\n" + " " * depth + "]"
+    return json.dumps(value)
 
 
 def ref(id, component=None):
@@ -85,12 +98,10 @@ def call(target, component, method, arg=None):
 
 # ---------------------------------------------------------------- rendering pieces
 
-def mesh(shape, color, texture=None, shadows=True, material=None):
+def mesh(shape, color, texture=None, material=None):
     r = {"type": "MeshRenderer", "color": color}
     if texture:
         r["texture"] = texture
-    if not shadows:
-        r["castShadows"] = False
     if material:
         r["material"] = material
     return [{"type": "MeshFilter", "mesh": shape}, r]
@@ -108,14 +119,13 @@ def camera(s, id="camera", position=(0, 3, -8), rotation=(12, 0, 0), extra=(), p
 
 
 def box(s, id, position, size, color, texture=None, collide=True, rotation=None, parent=None, tag=None,
-        shape="box", material=None, trigger=False, extra=()):
+        shape="box", material=None):
     comps = mesh(shape, color, texture, material=material)
     if collide:
         if shape == "box":
-            comps.append({"type": "BoxCollider", "isTrigger": trigger} if trigger else {"type": "BoxCollider"})
+            comps.append({"type": "BoxCollider"})
         else:
             comps.append({"type": "MeshCollider", "mesh": shape, "convex": True})
-    comps += list(extra)
     return s.add(id, comps, parent=parent, tag=tag, position=list(position), rotation=rotation and list(rotation),
                  scale=list(size))
 
@@ -142,16 +152,9 @@ def image(s, id, rect, color=PANEL, parent="canvas", sprite=None, active=None, n
     return s.add(id, [c], parent=parent, active=active, name=name)
 
 
-def button(s, id, rect, label, on_click=(), parent="canvas", extra=(), name=None, interactable=None, active=None):
+def button(s, id, rect, label, on_click=(), parent="canvas", extra=(), name=None, active=None):
     b = {"type": "Button", "rect": rect, "label": label, "onClick": list(on_click)}
-    if interactable is not None:
-        b["interactable"] = interactable
     return s.add(id, [b] + list(extra), parent=parent, name=name, active=active)
-
-
-def click_sound(s, id="clicks"):
-    """A 2D source the menu buttons play their click on."""
-    s.add(id, [{"type": "AudioSource", "clip": "click", "spatial": False, "volume": 0.6}])
 
 
 def title_bar(s, title, subtitle=None):
@@ -169,7 +172,7 @@ def footer_hint(s, value):
 
 # ---------------------------------------------------------------- scenery shared by menus
 
-def showroom(s, with_car=True, turn=True):
+def showroom(s, with_car=True):
     """A plaza at dusk with a car on a turntable; the camera orbits it slowly."""
     sun(s, rotation=(40, -25, 0), intensity=1.35)
     box(s, "plaza", [0, -0.05, 0], [120, 0.1, 120], [0.42, 0.44, 0.48, 1], "concrete",
@@ -181,14 +184,13 @@ def showroom(s, with_car=True, turn=True):
     colours = [[0.85, 0.3, 0.25, 1], [0.25, 0.45, 0.8, 1], [0.9, 0.75, 0.3, 1], [0.3, 0.7, 0.55, 1],
                [0.6, 0.35, 0.7, 1], [0.85, 0.55, 0.3, 1]]
     for i in range(12):
-        import math
         a = i / 12 * 2 * math.pi
         r = 34 + (i % 3) * 6
         h = 10 + (i * 7 % 5) * 5
         box(s, f"tower{i}", [math.sin(a) * r, h / 2, math.cos(a) * r], [8, h, 8], colours[i % 6], "brick",
             collide=False, rotation=[0, -a * 57.3, 0])
     if with_car:
-        s.add("carStand", [{"type": "Rotate", "speed": [0, 0.25 if turn else 0, 0]}], position=[0, 0.1, 0])
+        s.add("carStand", [{"type": "Rotate", "speed": [0, 0.25, 0]}], position=[0, 0.1, 0])
         car_model(s, "showCar", parent="carStand", color=[0.9, 0.18, 0.12, 1])
     s.add("orbit", [{"type": "GRCamRotate"}], position=[0, 0, 0])
     camera(s, position=(0, 3.2, -9.5), rotation=(12, 0, 0), parent="orbit")

@@ -1,7 +1,7 @@
 """Level kit: the player's car, its camera, the HUD, pause panel, touch controls and keys that
 every level has, plus props (coins, buildings, ramps, gates, barrels) in the house style."""
 import math
-from common import *
+from common import ACCENT, INK, INK_SOFT, PANEL, Scene, box, button, call, camera, canvas, image, ref, text
 
 ASPHALT = [0.52, 0.53, 0.56, 1]
 GRASS = [0.42, 0.62, 0.30, 1]
@@ -73,10 +73,10 @@ def barrier(s, id, pos, length, yaw=0, colour=(0.9, 0.9, 0.92, 1)):
         material={"_TextureScale": max(1, length / 4)})
 
 
-def gate(s, id, pos, yaw=0, width=10, colour=ACCENT, tag=None, components=(), glow=True, low=False):
+def gate(s, id, pos, yaw=0, width=10, colour=ACCENT, tag=None, components=(), low=False):
     """An arch over the road with a trigger volume between its posts. A low trigger reaches only
     the car's body, not its cabin, so a counter on the car counts the gate once."""
-    mat = {"_Emission": [c * 0.8 for c in colour[:3]]} if glow else None
+    mat = {"_Emission": [c * 0.8 for c in colour[:3]]}
     volume = {"size": [width, 0.6, 1.5], "center": [0, 0.3, 0]} if low else {"size": [width, 4, 1.5], "center": [0, 2, 0]}
     s.add(id, [dict({"type": "BoxCollider", "isTrigger": True}, **volume)]
           + list(components), tag=tag, position=list(pos), rotation=[0, yaw, 0])
@@ -227,9 +227,9 @@ def level_keys(s):
     s.add("levelKeys", [{"type": "CSDPDPDP"}, {"type": "MenuAMABu"}, {"type": "TakeScreenshot"}])
 
 
-def finish(s, count=True, health=None, timer=False):
+def finish(s, count=True, health=None):
     """The parts every level shares, added after its course."""
-    hud(s, count=count, health=health, timer=timer)
+    hud(s, count=count, health=health)
     touch_controls(s)
     pause(s)
     level_keys(s)

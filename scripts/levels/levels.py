@@ -1,7 +1,9 @@
 """The playable levels and the prefabs they place."""
 import math
-from common import *
-from kit import *
+from common import ACCENT, BAD, GOOD, PANEL, Scene, box, button, call, image, ref, sun, text
+from kit import (ASPHALT, BUILDING_COLOURS, COIN, GRASS, SAND, Level, arc, barrier, building, camera_switch,
+                 car_sensor, coin, finish, gate, ground, hud, level_keys, pause, player_car, ramp, road, route,
+                 touch_controls, tree)
 
 
 # ---------------------------------------------------------------- prefabs

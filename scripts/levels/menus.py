@@ -1,5 +1,6 @@
 """Menu, loading and result scenes."""
-from common import *
+from common import (ACCENT, BAD, GOOD, INK, INK_SOFT, PANEL, PANEL_LIGHT, Scene, button, call, camera, canvas,
+                    event_system, footer_hint, image, ref, showroom, sun, text, title_bar)
 from catalogue import LEVELS
 
 BTN_W, BTN_H = 340, 58
