@@ -124,6 +124,8 @@ PhysicsWorld::~PhysicsWorld() {
     cachedEngine = nullptr;
   }
   WorldState& s = *state_;
+  releaseJointsOf(s, nullptr);
+  s.joints.clear();
   for (RigidBody* b : s.bodies)
     if (b->state()->inWorld) s.world.removeRigidBody(b->state()->body.get());
   for (Collider* c : s.colliders)
@@ -171,6 +173,7 @@ void PhysicsWorld::remove(RigidBody& body) {
   if (!bs.registered) return;
   bs.registered = false;
   bs.live = false;
+  releaseJointsOf(s, &body);
   if (bs.inWorld) s.world.removeRigidBody(bs.body.get());
   bs.inWorld = false;
   std::erase(s.bodies, &body);
@@ -588,6 +591,7 @@ void PhysicsWorld::fixedStep(float dt) {
   WorldState& s = *state_;
   if (!(dt > 0) || !std::isfinite(dt)) return;
   sync();
+  syncJoints(s);
   btVector3 g = toBt(Physics::gravity());
   for (RigidBody* rb : s.bodies) {
     BodyState& bs = *rb->state();

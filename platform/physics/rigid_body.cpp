@@ -70,6 +70,7 @@ Vec3 RigidBody::centerOfMass() const {
 }
 void RigidBody::setCenterOfMass(Vec3 local) {
   if (refuse("centre of mass", local)) return;
+  if (centerOfMassSet_ && centerOfMass_ == local) return;  // set every step by vehicles: no rebuild
   centerOfMassSet_ = true;
   centerOfMass_ = local;
   dirtyShape();

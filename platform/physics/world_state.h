@@ -9,6 +9,7 @@
 namespace platform {
 
 class PhysicsWorld;
+class Joint;
 
 // Which pairs of Bullet objects may touch: layers, bodies and triggers.
 struct OverlapFilter : btOverlapFilterCallback {
@@ -26,6 +27,11 @@ struct WheelGround {
   int count = 0;
   bool overflow = false;
 };
+
+struct WorldState;
+// Joints come into force once both their bodies are simulated, and let go before a body leaves.
+void syncJoints(WorldState& world);
+void releaseJointsOf(WorldState& world, const RigidBody* body);  // null: every joint
 
 struct ContactPair {
   Collider* a = nullptr;  // first and second collider as found
@@ -52,6 +58,7 @@ struct WorldState {
   std::vector<RigidBody*> bodies;
   std::vector<Collider*> colliders;
   std::vector<WheelCollider*> wheels;
+  std::vector<Joint*> joints;
   bool structureDirty = true;
   uint32_t matrixVersion = 0;
 

@@ -1,0 +1,153 @@
+#include "platform/physics/joints.h"
+
+#include <algorithm>
+
+#include "platform/data/registry.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/world_state.h"
+
+namespace platform {
+
+namespace {
+constexpr float kDegToRad = 0.017453293f;
+
+// A rotation whose x axis is `axis` (Bullet's hinge and cone axes are x for cone-twist, z for hinges).
+btQuaternion alongAxis(Vec3 axis, Vec3 frameAxis) {
+  Vec3 a = axis.sqrMagnitude() > 1e-12f ? axis.normalized() : frameAxis;
+  return toBt(Quat::fromToRotation(frameAxis, a));
+}
+}  // namespace
+
+struct JointState {
+  std::unique_ptr<btTypedConstraint> constraint;
+  RigidBody* a = nullptr;
+  RigidBody* b = nullptr;
+  bool toBody = false;  // once held to a body, never to the world after that body is gone
+};
+
+struct Joint::Frames {
+  btRigidBody* a = nullptr;
+  btRigidBody* b = nullptr;  // null: the world
+  btTransform frameA, frameB;
+};
+
+Joint::Joint() : state_(std::make_unique<JointState>()) {}
+Joint::~Joint() = default;
+
+bool Joint::inForce() const { return state_->constraint != nullptr; }
+bool Joint::uses(const RigidBody* body) const { return state_->constraint && (state_->a == body || state_->b == body); }
+
+void Joint::onEnable() {
+  if (PhysicsWorld* w = PhysicsWorld::of(engine())) {
+    auto& list = w->state().joints;
+    if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
+    registered_ = true;
+  }
+}
+
+void Joint::onDisable() {
+  if (!registered_) return;
+  registered_ = false;
+  if (PhysicsWorld* w = PhysicsWorld::of(engine())) {
+    release(w->state());
+    std::erase(w->state().joints, this);
+  }
+}
+void Joint::onDestroy() { onDisable(); }
+
+void Joint::release(WorldState& world) {
+  if (!state_->constraint) return;
+  world.world.removeConstraint(state_->constraint.get());
+  state_->constraint.reset();
+  state_->a = state_->b = nullptr;
+}
+
+void Joint::syncWithWorld(WorldState& world) {
+  RigidBody* a = getComponent<RigidBody>();
+  RigidBody* b = connectedBody.get();
+  auto ready = [](RigidBody* r) { return r && r->isActiveAndEnabled() && r->state()->inWorld && r->state()->body; };
+  bool ok = ready(a) && (b ? b != a && ready(b) : !state_->toBody);
+  if (state_->constraint && (!ok || state_->a != a || state_->b != b)) release(world);
+  if (!ok || state_->constraint) return;
+
+  // The body frames: Bullet's body origin is the centre of mass.
+  const BodyState& sa = *a->state();
+  Frames f;
+  f.a = sa.body.get();
+  Vec3 pivotA = anchor - sa.com;
+  f.frameA = btTransform(btQuaternion::getIdentity(), toBt(pivotA));
+  btTransform worldA = f.a->getCenterOfMassTransform() * f.frameA;
+  if (b) {
+    f.b = b->state()->body.get();
+    f.frameB = f.b->getCenterOfMassTransform().inverse() * worldA;
+  } else {
+    f.frameB = worldA;
+  }
+  state_->a = a;
+  state_->b = b;
+  state_->toBody = b != nullptr;
+  build(*state_, f);
+  world.world.addConstraint(state_->constraint.get(), !enableCollision);
+}
+
+void HingeJoint::build(JointState& s, const Frames& f) {
+  // Bullet's hinge turns about the frames' z axis.
+  btTransform rot(alongAxis(axis, Vec3::forward()));
+  btTransform fa = f.frameA * rot;
+  btTransform fb = f.frameB * rot;
+  std::unique_ptr<btHingeConstraint> h;
+  if (f.b)
+    h = std::make_unique<btHingeConstraint>(*f.a, *f.b, fa, fb);
+  else
+    h = std::make_unique<btHingeConstraint>(*f.a, fa);
+  if (useLimits) h->setLimit(minAngle * kDegToRad, maxAngle * kDegToRad);
+  s.constraint = std::move(h);
+}
+
+void ConeTwistJoint::build(JointState& s, const Frames& f) {
+  // Bullet's cone runs along the frames' x axis.
+  btTransform rot(alongAxis(axis, Vec3::right()));
+  btTransform fa = f.frameA * rot;
+  btTransform fb = f.frameB * rot;
+  std::unique_ptr<btConeTwistConstraint> c;
+  if (f.b)
+    c = std::make_unique<btConeTwistConstraint>(*f.a, *f.b, fa, fb);
+  else
+    c = std::make_unique<btConeTwistConstraint>(*f.a, fa);
+  float swing = std::clamp(swingLimit, 0.0f, 180.0f) * kDegToRad;
+  c->setLimit(swing, swing, std::clamp(twistLimit, 0.0f, 180.0f) * kDegToRad);
+  s.constraint = std::move(c);
+}
+
+void syncJoints(WorldState& world) {
+  for (Joint* j : world.joints) j->syncWithWorld(world);
+}
+
+void releaseJointsOf(WorldState& world, const RigidBody* body) {
+  for (Joint* j : world.joints)
+    if (!body || j->uses(body)) j->release(world);
+}
+
+template <class T>
+void Joint::describe(TypeBuilder<T>& r) {
+  r.field("connectedBody", &Joint::connectedBody);
+  r.field("anchor", &Joint::anchor);
+  r.field("axis", &Joint::axis);
+  r.field("enableCollision", &Joint::enableCollision);
+}
+
+SKIDLINE_REGISTER(HingeJoint, "HingeJoint") {
+  Joint::describe(r);
+  r.field("useLimits", &HingeJoint::useLimits);
+  r.field("minAngle", &HingeJoint::minAngle);
+  r.field("maxAngle", &HingeJoint::maxAngle);
+}
+
+SKIDLINE_REGISTER(ConeTwistJoint, "ConeTwistJoint") {
+  Joint::describe(r);
+  r.field("swingLimit", &ConeTwistJoint::swingLimit);
+  r.field("twistLimit", &ConeTwistJoint::twistLimit);
+}
+
+}  // namespace platform

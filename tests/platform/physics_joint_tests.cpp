@@ -1,0 +1,97 @@
+// Joints: hinges and cone-twist joints between two bodies or to the world hold together, keep
+// their limits, switch off with their component and let go cleanly when a body leaves.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/physics/joints.h"
+#include "support/physics_scene.h"
+
+using namespace platform;
+
+namespace {
+
+class Joints : public ::testing::Test {
+ public:
+  test::PhysicsScene scene;
+};
+
+float angleAbout(Quat q, Vec3 axis) {
+  Vec3 e = q.eulerAngles();
+  float a = axis.x != 0 ? e.x : (axis.y != 0 ? e.y : e.z);
+  return a > 180 ? a - 360 : a;
+}
+
+}  // namespace
+
+TEST_F(Joints, APendulumOnAWorldHingeSwingsAboutItsPivot) {
+  RigidBody& bob = scene.dynamicBox("Bob", {1, 5, 0}, {0.2f, 0.2f, 0.2f}, 2);
+  auto& hinge = bob.gameObject().addComponent<HingeJoint>();
+  hinge.anchor = {-1, 0, 0};  // the pivot at (0, 5, 0)
+  hinge.axis = {0, 0, 1};
+  scene.seconds(2);
+  EXPECT_TRUE(hinge.inForce());
+  Vec3 p = bob.transform().position();
+  EXPECT_NEAR((p - Vec3(0, 5, 0)).magnitude(), 1, 0.02f) << "held at the arm's length";
+  EXPECT_NEAR(p.z, 0, 1e-3f) << "swings in the hinge's plane only";
+  EXPECT_LT(p.y, 5) << "it swung down";
+}
+
+TEST_F(Joints, TwoBodiesOnALimitedHingeStayJoinedWithinTheLimit) {
+  RigidBody& upper = scene.dynamicBox("Upper", {0, 5, 0}, {0.2f, 0.2f, 1}, 1);
+  upper.setIsKinematic(true);
+  RigidBody& lower = scene.dynamicBox("Lower", {0, 5, 1}, {0.2f, 0.2f, 1}, 1);
+  auto& knee = lower.gameObject().addComponent<HingeJoint>();
+  knee.connectedBody = upper;
+  knee.anchor = {0, 0, -0.5f};
+  knee.axis = {1, 0, 0};
+  knee.useLimits = true;
+  knee.minAngle = -30;
+  knee.maxAngle = 30;
+  scene.seconds(3);
+  Vec3 joint = lower.transform().transformPoint({0, 0, -0.5f});
+  EXPECT_NEAR((joint - Vec3(0, 5, 0.5f)).magnitude(), 0, 0.02f);
+  float bend = std::fabs(angleAbout(lower.transform().rotation(), {1, 0, 0}));
+  EXPECT_NEAR(bend, 30, 3) << "it hangs on the limit instead of falling straight down";
+}
+
+TEST_F(Joints, ConeTwistKeepsASwingConeAndDisablingLetsGo) {
+  RigidBody& torso = scene.dynamicBox("Torso", {0, 5, 0}, {0.4f, 0.6f, 0.2f}, 10);
+  torso.setIsKinematic(true);
+  RigidBody& arm = scene.dynamicBox("Arm", {0.5f, 5, 0}, {0.6f, 0.1f, 0.1f}, 1);
+  auto& shoulder = arm.gameObject().addComponent<ConeTwistJoint>();
+  shoulder.connectedBody = torso;
+  shoulder.anchor = {-0.3f, 0, 0};
+  shoulder.axis = {1, 0, 0};
+  shoulder.swingLimit = 40;
+  scene.seconds(2);
+  Vec3 dir = arm.transform().right();
+  float swing = std::acos(std::clamp(dot(dir, Vec3(1, 0, 0)), -1.0f, 1.0f)) * 57.29578f;
+  EXPECT_NEAR(swing, 40, 4) << "held at the cone's edge";
+  EXPECT_NEAR((arm.transform().transformPoint({-0.3f, 0, 0}) - Vec3(0.2f, 5, 0)).magnitude(), 0, 0.02f);
+  shoulder.setEnabled(false);
+  EXPECT_FALSE(shoulder.inForce());
+  scene.seconds(1);
+  EXPECT_LT(arm.transform().position().y, 3) << "free, it falls";
+}
+
+TEST_F(Joints, ABodyThatLeavesReleasesItsJointsAndOneThatReturnsIsHeldAgain) {
+  RigidBody& anchorBody = scene.dynamicBox("Post", {0, 5, 0}, {0.2f, 0.2f, 0.2f}, 1);
+  anchorBody.setIsKinematic(true);
+  RigidBody& bob = scene.dynamicBox("Bob", {0, 4, 0}, {0.2f, 0.2f, 0.2f}, 1);
+  auto& j = bob.gameObject().addComponent<ConeTwistJoint>();
+  j.connectedBody = anchorBody;
+  j.anchor = {0, 1, 0};
+  scene.step();
+  EXPECT_TRUE(j.inForce());
+  anchorBody.gameObject().setActive(false);
+  EXPECT_FALSE(j.inForce());
+  scene.step(5);
+  anchorBody.gameObject().setActive(true);
+  scene.step();
+  EXPECT_TRUE(j.inForce());
+  scene.engine.destroy(anchorBody.gameObject());
+  scene.step(5);  // no dangling constraint: the sanitizer build checks this
+  EXPECT_FALSE(j.inForce());
+  EXPECT_TRUE(bob.transform().position().isFinite());
+}

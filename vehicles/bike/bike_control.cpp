@@ -1,0 +1,517 @@
+#include "vehicles/bike/bike_control.h"
+
+#include <cmath>
+
+#include "platform/audio/audio_source.h"
+#include "platform/core/engine.h"
+#include "platform/core/time.h"
+#include "platform/data/registry.h"
+#include "platform/input/input.h"
+#include "platform/physics/colliders.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/wheel_collider.h"
+#include "platform/render/light.h"
+#include "platform/render/particle_emitter.h"
+#include "platform/ui/widgets.h"
+#include "vehicles/bike/bike_math.h"
+
+using namespace platform;
+using namespace bike_math;
+
+namespace {
+
+constexpr float kSpeedScale = 2.7f;  // speed value per m/s
+constexpr int kWinCount = 10;
+constexpr float kMaxRpm = 5500, kCappedRpm = 5200;
+
+void show(const Ref<Text>& label, std::string text) {
+  if (Text* t = label.get()) t->setText(std::move(text));
+}
+
+// The skid-mark manager hangs a WheelSkidmarks companion on every wheel collider; the bike only
+// switches it on and off, so it finds it by its registered name.
+void enableSkidmarks(WheelCollider& wc, bool on) {
+  for (const auto& c : wc.gameObject().components())
+    if (c.get() != &wc && Registry::instance().typeName(*c) == "WheelSkidmarks") c->setEnabled(on);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- initialisation
+
+WheelComponent BikeControl::SetWheelComponent(Transform* wheel, Transform* axle, bool drive, float maxSteer) {
+  WheelComponent w;
+  w.wheel = wheel;
+  w.axle = axle;
+  w.drive = drive;
+  w.maxSteer = maxSteer;
+  if (!wheel || !axle) return w;
+  Object& o = engine().createObject(wheel->gameObject().name() + "WheelCollider", gameObject().scene());
+  o.setLayer(gameObject().layer());
+  o.transform().setParent(&transform(), false);
+  o.transform().setPosition(wheel->position());
+  o.transform().setEulerAngles(transform().eulerAngles());
+  w.collider = o.addComponent<WheelCollider>();
+  w.startPos = axle->localPosition();
+  w.rotation = 0;
+  return w;
+}
+
+void BikeControl::onCreate() {
+  if (bikeSetting.automaticGear) NeutralGear = false;
+  myRigidbody = getComponent<RigidBody>();
+  if (Transform* s = bikeSetting.bikeSteer.get()) SteerRotation = s->localRotation();
+  wheels[0] =
+      SetWheelComponent(bikeWheels.wheels.wheelFront.get(), bikeWheels.wheels.AxleFront.get(), false, bikeSetting.maxSteerAngle);
+  wheels[1] = SetWheelComponent(bikeWheels.wheels.wheelBack.get(), bikeWheels.wheels.AxleBack.get(), true, 0);
+  for (auto& w : wheels) {
+    WheelCollider* wc = w.collider.get();
+    if (!wc) continue;
+    Vec3 p = wc->transform().localPosition();
+    wc->transform().setLocalPosition({0, p.y, p.z});
+    const WheelSetting& ws = bikeWheels.setting;
+    wc->suspensionDistance = ws.Distance;
+    JointSpring spring = wc->suspensionSpring();
+    spring.spring = bikeSetting.springs;
+    spring.damper = bikeSetting.dampers;
+    wc->setSuspensionSpring(spring);
+    wc->radius = ws.Radius;
+    wc->mass = ws.Weight;
+    WheelFrictionCurve& f = wc->forwardFriction;
+    f.asymptoteValue = 0.5f;
+    f.extremumSlip = 0.4f;
+    f.asymptoteSlip = 0.8f;
+    f.stiffness = bikeSetting.stiffness;
+    WheelFrictionCurve& s = wc->sidewaysFriction;
+    s.asymptoteValue = 0.75f;
+    s.extremumSlip = 0.2f;
+    s.asymptoteSlip = 0.5f;
+    s.stiffness = bikeSetting.stiffness;
+  }
+}
+
+void BikeControl::onStart() {
+  count = 0;
+  SetCountText();
+  show(winText, "");
+}
+
+// ---------------------------------------------------------------- gearbox
+
+void BikeControl::ShiftUp() {
+  float now = static_cast<float>(Time::timeSinceLevelLoad());
+  if (now < shiftDelay) return;
+  if (currentGear >= static_cast<int>(bikeSetting.gears.size()) - 1) return;
+  gearClick();
+  if (bikeSetting.automaticGear) {
+    ++currentGear;
+  } else if (currentGear == 0) {
+    if (NeutralGear) {
+      currentGear = 1;
+      NeutralGear = false;
+    } else {
+      NeutralGear = true;
+    }
+  } else {
+    ++currentGear;
+  }
+  shiftTime = 1;
+  shiftDelay = now + 1;
+}
+
+void BikeControl::ShiftDown() {
+  float now = static_cast<float>(Time::timeSinceLevelLoad());
+  if (now < shiftDelay) return;
+  if (!(currentGear > 0 || NeutralGear)) return;
+  gearClick();
+  if (bikeSetting.automaticGear) {
+    --currentGear;
+  } else if (currentGear == 0) {
+    NeutralGear = false;
+  } else if (currentGear == 1) {
+    if (!NeutralGear) {
+      currentGear = 0;
+      NeutralGear = true;
+    }
+  } else {
+    --currentGear;
+  }
+  shiftTime = 2;
+  shiftDelay = now + 0.1f;
+}
+
+void BikeControl::automaticGearbox() {
+  if (!bikeSetting.automaticGear) return;
+  if (currentGear == 1 && accel < 0) {
+    if (speed < 1) ShiftDown();
+  } else if (currentGear == 0 && accel > 0) {
+    if (speed < 5) ShiftUp();
+  } else if (motorRPM > bikeSetting.shiftUpRPM && accel > 0 && speed > 10 && !brake) {
+    ShiftUp();
+  } else if (motorRPM < bikeSetting.shiftDownRPM && currentGear >= 2) {
+    ShiftDown();
+  }
+}
+
+// ---------------------------------------------------------------- fixed step
+
+void BikeControl::readInput() {
+  if (!activeControl) {
+    accel = 0;
+    steer = 0;
+    shift = false;
+    brake = false;
+    return;
+  }
+  switch (controlMode) {
+    case ControlMode::touch:
+      accel = accelFwd != 0 ? accelFwd : accelBack;
+      steer = towards(steer, steerAmount, 0.07f);
+      break;
+    case ControlMode::simple:
+      accel = 0;
+      shift = false;
+      brake = false;
+      if (crash) {
+        steer = 0;
+      } else {
+        steer = towards(steer, Input::getAxis("Horizontal"), 0.1f);
+        accel = Input::getAxis("Vertical");
+        brake = Input::getButton("Jump");
+        shift = Input::getKey(KeyCode::B) || Input::getKey(KeyCode::Return) || Input::getKey("joystick button 0") ||
+                Input::getKey("joystick button 12") || Input::getKey("joystick button 13");
+      }
+      break;
+  }
+}
+
+float BikeControl::engineSample(const WheelComponent& w) const {
+  if (NeutralGear) return 2 * bikeSetting.idleRPM * accel;
+  if (brake && currentGear <= 1) return accel * bikeSetting.idleRPM;
+  WheelCollider* wc = w.collider.get();
+  return wc ? wc->rpm() : 0.0f;
+}
+
+void BikeControl::brakeAndSlip(WheelComponent& w, bool rear) {
+  WheelCollider& wc = *w.collider.get();
+  bool braking = (brake && (accel < 0 || rear)) || (!brake && accel < 0);
+  if (braking) {
+    if (accel > 0)
+      slip = lerp(slip, bikeSetting.slipBrake, accel * 0.01f);
+    else
+      slip = lerp(slip, 1, speed > 1 ? 0.002f : 0.02f);
+    wantedRPM = 0;
+    wc.setBrakeTorque(bikeSetting.brakePower);
+    w.rotation = w_rotate;
+  } else if (!brake) {
+    wc.setBrakeTorque(accel == 0 ? 3000.0f : 0.0f);
+    slip = lerp(slip, 1, 0.02f);
+    w_rotate = w.rotation;
+  }
+  // Handbrake with throttle on the front wheel: its brake keeps the last value.
+  if (rear) {
+    wc.forwardFriction.stiffness = bikeSetting.stiffness / slip;
+    wc.sidewaysFriction.stiffness = bikeSetting.stiffness / slip;
+  }
+}
+
+void BikeControl::boost(float dt) {
+  if (shift && currentGear >= 2 && speed > 50 && shifmotor) {
+    shifting = true;
+    if (powerShift == 0) shifmotor = false;
+    powerShift = towards(powerShift, 0, 10 * dt);
+    boostEffects(true, dt);
+    curTorque = powerShift > 0 ? bikeSetting.shiftPower : bikeSetting.bikePower;
+    exhaust(dt);
+  } else {
+    shifting = false;
+    if (powerShift > 20) shifmotor = true;
+    boostEffects(false, dt);
+    powerShift = towards(powerShift, 100, 5 * dt);
+    curTorque = bikeSetting.bikePower;
+    exhaust(dt);
+  }
+}
+
+Vec3 BikeControl::downForce() const { return {0, -10000, 0}; }
+
+void BikeControl::groundContact(WheelComponent& w, int index) {
+  WheelCollider& wc = *w.collider.get();
+  Transform* axle = w.axle.get();
+  const float travel = bikeWheels.setting.Distance;
+  WheelHit hit;
+  bool touching = wc.getGroundHit(hit);
+  bool contact = touching && (index == 1 || Wheelie == 0);
+  float target;
+  RigidBody* body = myRigidbody.get();
+  if (!contact) {
+    grounded = false;
+    enableSkidmarks(wc, false);
+    dustAndTyreSound(index, nullptr, Time::deltaTime());
+    target = w.startPos.y - travel;
+    bool anyGround = false;
+    for (const auto& other : wheels)
+      if (WheelCollider* c = other.collider.get()) anyGround = anyGround || c->isGrounded();
+    if (!anyGround && body) {
+      body->setCenterOfMass({0, 0.2f, 0});
+      body->setAngularDrag(1);
+      body->addForce(downForce(), ForceMode::Force);
+    }
+  } else {
+    dustAndTyreSound(index, &hit, Time::deltaTime());
+    Transform* wheel = w.wheel.get();
+    float ay = axle ? axle->localPosition().y : 0;
+    float lift = wheel ? dot(wheel->position() - hit.point, transform().up()) - wc.radius : 0;
+    target = clamp(ay - lift, w.startPos.y - travel, w.startPos.y + travel);
+    if (body) body->setAngularDrag(crash ? 0.0f : 10.0f);
+    grounded = true;
+    enableSkidmarks(wc, true);
+  }
+  if (axle) {
+    Vec3 p = axle->localPosition();
+    axle->setLocalPosition({p.x, target, p.z});
+  }
+}
+
+void BikeControl::driveWheel(WheelComponent& w, float torque) {
+  WheelCollider& wc = *w.collider.get();
+  if (w.drive) {
+    if (std::fabs(wc.rpm()) > std::fabs(wantedRPM)) {
+      wc.setMotorTorque(0);
+    } else if (brake || accel == 0 || NeutralGear) {
+      wc.setMotorTorque(0);
+    } else if ((speed < bikeSetting.LimitForwardSpeed && currentGear > 0) ||
+               (speed < bikeSetting.LimitBackwardSpeed && currentGear == 0)) {
+      wc.setMotorTorque(0.9f * wc.motorTorque() + torque);
+    } else {
+      wc.setMotorTorque(0);
+      wc.setBrakeTorque(2000);
+    }
+  }
+  wc.setSteerAngle(steer * w.maxSteer / clamp(speed / bikeSetting.maxSteerAngle, 1, bikeSetting.maxSteerAngle));
+}
+
+void BikeControl::onFixedStep() {
+  RigidBody* body = myRigidbody.get();
+  if (!body || !wheels[0].collider || !wheels[1].collider || bikeSetting.gears.size() < 2) return;
+  const float dt = Time::fixedDeltaTime();
+
+  speed = body->velocity().magnitude() * kSpeedScale;
+  if (crash) {
+    body->setConstraints(RigidbodyConstraints::None);
+    body->setCenterOfMass({0, 0, 0});
+  } else {
+    body->setConstraints(RigidbodyConstraints::FreezeRotationZ);
+    body->setCenterOfMass(bikeSetting.shiftCentre);
+  }
+  readInput();
+  brakeLights();
+  automaticGearbox();
+  if (speed < 1) Backward = true;
+  if (currentGear == 0 && Backward) {
+    if (speed < -10 * bikeSetting.gears[0]) accel = -accel;
+  } else {
+    Backward = false;
+  }
+  wantedRPM = 0.9f * wantedRPM + 0.1f * (5500 * accel);
+
+  float rpmSum = 0;
+  int driven = 0;
+  for (int i = 0; i < 2; ++i) {
+    WheelComponent& w = wheels[static_cast<size_t>(i)];
+    WheelCollider& wc = *w.collider.get();
+    bool rear = i == 1;
+    if (w.drive) {
+      rpmSum += engineSample(w);
+      ++driven;
+    }
+    Collider* visible = w.wheel ? w.wheel->gameObject().getComponent<Collider>() : nullptr;
+    wc.setEnabled(!crash);
+    if (visible) visible->setEnabled(crash);
+    brakeAndSlip(w, rear);
+    boost(dt);
+    w.rotation = repeat(w.rotation + dt * wc.rpm() * 360 / 60);
+    if (Transform* t = w.wheel.get()) t->setLocalRotation(Quat::euler(w.rotation, 0, 0));
+    groundContact(w, i);
+  }
+
+  if (driven > 1) rpmSum /= static_cast<float>(driven);
+  motorRPM = 0.95f * motorRPM + 0.05f * std::fabs(rpmSum * bikeSetting.gears[static_cast<size_t>(currentGear)]);
+  if (motorRPM > kMaxRpm) motorRPM = kCappedRpm;
+  float torque = driveTorque();
+  for (auto& w : wheels) driveWheel(w, torque);
+  engineSound();
+}
+
+float BikeControl::driveTorque() const {
+  int k = std::clamp(static_cast<int>(motorRPM / efficiencyTableStep), 0, kEfficiencySteps - 1);
+  return curTorque * bikeSetting.gears[static_cast<size_t>(currentGear)] * efficiencyTable[static_cast<size_t>(k)];
+}
+
+// ---------------------------------------------------------------- frame step
+
+void BikeControl::onFrame() {
+  RigidBody* body = myRigidbody.get();
+  if (!body || !wheels[0].collider) return;
+  const float dt = Time::deltaTime();
+  if (activeControl && !bikeSetting.automaticGear) {
+    if (Input::getKeyDown("page up")) ShiftUp();
+    if (Input::getKeyDown("page down")) ShiftDown();
+  }
+  steer2 = lerpAngle(steer2, -bikeSetting.maxSteerAngle * steer, 10 * dt);
+  MotorRotation = lerpAngle(MotorRotation, steer2 * bikeSetting.maxTurn * clamp(speed / 100, 0, 1), 5 * dt);
+  if (Transform* s = bikeSetting.bikeSteer.get())
+    s->setLocalRotation(SteerRotation * Quat::euler(0, wheels[0].collider->steerAngle(), 0));
+  Transform* mainBody = bikeSetting.MainBody.get();
+  if (crash) {
+    if (mainBody) mainBody->setLocalRotation(Quat::identity());
+    Wheelie = 0;
+    return;
+  }
+  float worldZ = transform().eulerAngles().z;
+  flipRotate = worldZ > 90 && worldZ < 270 ? 180.0f : 0.0f;
+  Wheelie = clamp(Wheelie, 0, bikeSetting.maxWheelie);
+  if (shifting)
+    Wheelie += bikeSetting.speedWheelie * dt / (speed / 50);
+  else
+    Wheelie = towards(Wheelie, 0, bikeSetting.speedWheelie * 2 * dt * 1.3f);
+  float z = transform().localEulerAngles().z;
+  body->moveRotation(body->rotation() * Quat::euler(0, 0, flipRotate - z));
+  if (mainBody) mainBody->setLocalRotation(Quat::euler(-Wheelie, 0, MotorRotation + flipRotate - z));
+}
+
+// ---------------------------------------------------------------- contacts and the level goal
+
+void BikeControl::onCollisionEnter(const Collision&) {
+  if (AudioSource* s = bikeSounds.lowCrash.get()) s->play();
+}
+
+void BikeControl::onTriggerEnter(Collider& other) {
+  Object& pickup = other.gameObject();
+  if (!pickup.compareTag("Pick Up") || !pickup.activeInHierarchy()) return;
+  pickup.setActive(false);
+  ++count;
+  SetCountText();
+}
+
+void BikeControl::SetCountText() {
+  show(countText, "Count; " + std::to_string(count));
+  if (count >= kWinCount) {
+    show(winText, "--You Win--");
+    engine().scenes().loadScene("Win");
+  }
+}
+
+// ---------------------------------------------------------------- registration
+
+SKIDLINE_ENUM(ControlMode, {{"simple", ControlMode::simple}, {"touch", ControlMode::touch}});
+
+SKIDLINE_RECORD(ConnectWheel) {
+  r.field("wheelFront", &ConnectWheel::wheelFront);
+  r.field("wheelBack", &ConnectWheel::wheelBack);
+  r.field("AxleFront", &ConnectWheel::AxleFront);
+  r.field("AxleBack", &ConnectWheel::AxleBack);
+}
+SKIDLINE_RECORD(WheelSetting) {
+  r.field("Radius", &WheelSetting::Radius);
+  r.field("Weight", &WheelSetting::Weight);
+  r.field("Distance", &WheelSetting::Distance);
+}
+SKIDLINE_RECORD(BikeWheels) {
+  r.field("wheels", &BikeWheels::wheels);
+  r.field("setting", &BikeWheels::setting);
+}
+SKIDLINE_RECORD(BikeLights) { r.field("brakeLights", &BikeLights::brakeLights); }
+SKIDLINE_RECORD(BikeSounds) {
+  r.field("IdleEngine", &BikeSounds::IdleEngine);
+  r.field("LowEngine", &BikeSounds::LowEngine);
+  r.field("HighEngine", &BikeSounds::HighEngine);
+  r.field("lowCrash", &BikeSounds::lowCrash);
+  r.field("nitro", &BikeSounds::nitro);
+  r.field("switchGear", &BikeSounds::switchGear);
+}
+SKIDLINE_RECORD(BikeParticles) {
+  r.field("brakeParticlePrefab", &BikeParticles::brakeParticlePrefab);
+  r.field("shiftParticle1", &BikeParticles::shiftParticle1);
+  r.field("shiftParticle2", &BikeParticles::shiftParticle2);
+}
+SKIDLINE_RECORD(HitGround) {
+  r.field("tag", &HitGround::tag);
+  r.field("grounded", &HitGround::grounded);
+  r.field("brakeSound", &HitGround::brakeSound);
+  r.field("groundSound", &HitGround::groundSound);
+  r.field("brakeColor", &HitGround::brakeColor);
+}
+SKIDLINE_RECORD(BikeSetting) {
+  r.field("showNormalGizmos", &BikeSetting::showNormalGizmos);
+  r.field("hitGround", &BikeSetting::hitGround);
+  r.field("bikerMan", &BikeSetting::bikerMan);
+  r.field("cameraSwitchView", &BikeSetting::cameraSwitchView);
+  r.field("MainBody", &BikeSetting::MainBody);
+  r.field("bikeSteer", &BikeSetting::bikeSteer);
+  r.field("maxWheelie", &BikeSetting::maxWheelie);
+  r.field("speedWheelie", &BikeSetting::speedWheelie);
+  r.field("slipBrake", &BikeSetting::slipBrake);
+  r.field("springs", &BikeSetting::springs);
+  r.field("dampers", &BikeSetting::dampers);
+  r.field("bikePower", &BikeSetting::bikePower);
+  r.field("shiftPower", &BikeSetting::shiftPower);
+  r.field("brakePower", &BikeSetting::brakePower);
+  r.field("shiftCentre", &BikeSetting::shiftCentre);
+  r.field("maxSteerAngle", &BikeSetting::maxSteerAngle);
+  r.field("maxTurn", &BikeSetting::maxTurn);
+  r.field("shiftDownRPM", &BikeSetting::shiftDownRPM);
+  r.field("shiftUpRPM", &BikeSetting::shiftUpRPM);
+  r.field("idleRPM", &BikeSetting::idleRPM);
+  r.field("stiffness", &BikeSetting::stiffness);
+  r.field("automaticGear", &BikeSetting::automaticGear);
+  r.field("gears", &BikeSetting::gears);
+  r.field("LimitBackwardSpeed", &BikeSetting::LimitBackwardSpeed);
+  r.field("LimitForwardSpeed", &BikeSetting::LimitForwardSpeed);
+}
+
+void BikeControl::registerFields(TypeBuilder<BikeControl>& r) {
+  r.field("countText", &BikeControl::countText);
+  r.field("winText", &BikeControl::winText);
+  r.field("controlMode", &BikeControl::controlMode);
+  r.field("activeControl", &BikeControl::activeControl);
+  r.field("bikeWheels", &BikeControl::bikeWheels);
+  r.field("bikeLights", &BikeControl::bikeLights);
+  r.field("bikeSounds", &BikeControl::bikeSounds);
+  r.field("bikeParticles", &BikeControl::bikeParticles);
+  r.field("bikeSetting", &BikeControl::bikeSetting);
+  r.field("grounded", &BikeControl::grounded);
+  r.field("crash", &BikeControl::crash);
+  r.field("steer", &BikeControl::steer);
+  r.field("brake", &BikeControl::brake);
+  r.field("Backward", &BikeControl::Backward);
+  r.field("steer2", &BikeControl::steer2);
+  r.field("curTorque", &BikeControl::curTorque);
+  r.field("powerShift", &BikeControl::powerShift);
+  r.field("shift", &BikeControl::shift);
+  r.field("speed", &BikeControl::speed);
+  r.field("currentGear", &BikeControl::currentGear);
+  r.field("NeutralGear", &BikeControl::NeutralGear);
+  r.field("motorRPM", &BikeControl::motorRPM);
+  r.field("accelFwd", &BikeControl::accelFwd);
+  r.field("accelBack", &BikeControl::accelBack);
+  r.field("steerAmount", &BikeControl::steerAmount);
+  r.field("count", &BikeControl::count);
+  r.field("MotorRotation", &BikeControl::MotorRotation);
+  r.field("slip", &BikeControl::slip);
+  r.field("accel", &BikeControl::accel);
+  r.field("shifmotor", &BikeControl::shifmotor);
+  r.field("flipRotate", &BikeControl::flipRotate);
+  r.field("shiftDelay", &BikeControl::shiftDelay);
+  r.field("Pitch", &BikeControl::Pitch);
+  r.field("PitchDelay", &BikeControl::PitchDelay);
+  r.field("shiftTime", &BikeControl::shiftTime);
+  r.field("wantedRPM", &BikeControl::wantedRPM);
+  r.field("shifting", &BikeControl::shifting);
+  r.field("Wheelie", &BikeControl::Wheelie);
+  r.method("ShiftUp", &BikeControl::ShiftUp);
+  r.method("ShiftDown", &BikeControl::ShiftDown);
+  r.method("SetCountText", &BikeControl::SetCountText);
+}
+
+SKIDLINE_REGISTER(BikeControl, "BikeControl") { BikeControl::registerFields(r); }
