@@ -26,6 +26,14 @@ SKIDLINE_RECORD(AnimatorTransition) {
   r.field("to", &AnimatorTransition::to);
   r.field("conditions", &AnimatorTransition::conditions);
   r.field("exitTime", &AnimatorTransition::exitTime);
+  r.field("duration", &AnimatorTransition::duration);
+}
+
+SKIDLINE_RECORD(BlendMotion) {
+  r.field("threshold", &BlendMotion::threshold);
+  r.field("length", &KeyframeClip::length);
+  r.field("loop", &KeyframeClip::loop);
+  r.field("keys", &KeyframeClip::keys);
 }
 
 SKIDLINE_RECORD(AnimatorState) {
@@ -36,6 +44,8 @@ SKIDLINE_RECORD(AnimatorState) {
   r.field("keys", &KeyframeClip::keys);
   r.field("layer", &AnimatorState::layer);
   r.field("transitions", &AnimatorState::transitions);
+  r.field("blendParameter", &AnimatorState::blendParameter);
+  r.field("motions", &AnimatorState::motions);
 }
 
 SKIDLINE_RECORD(AnimatorBones) {
@@ -280,6 +290,10 @@ void Animator::runTransitions(LayerState& ls) {
       auto it = parameters.values.find(c.parameter);
       if (it != parameters.values.end() && it->second.type == AnimatorParameterType::Trigger) it->second.value = 0;
     }
+    ls.from = tr.duration > 0 ? ls.state : -1;
+    ls.fromTime = ls.time;
+    ls.fade = 0;
+    ls.fadeLength = tr.duration;
     ls.state = to;
     ls.time = 0;
     return;
@@ -302,8 +316,13 @@ void Animator::update(float dt) {
   for (auto& ls : layers_) {
     if (ls.state < 0 || static_cast<size_t>(ls.state) >= states.size()) continue;
     advanceClipTime(states[static_cast<size_t>(ls.state)], ls.time, step);
+    if (ls.from >= 0) {
+      advanceClipTime(states[static_cast<size_t>(ls.from)], ls.fromTime, step);
+      ls.fade += step;
+      if (ls.fade >= ls.fadeLength) ls.from = -1;
+    }
     runTransitions(ls);
-    states[static_cast<size_t>(ls.state)].apply(transform(), ls.time);
+    applyLayer(ls);
   }
   // The inverse-kinematics pass: the components on this object set goals, then the limbs follow.
   Object& self = gameObject();
@@ -314,6 +333,120 @@ void Animator::update(float dt) {
   }
   applyIk();
 }
+
+void Animator::PoseMix::collect(Transform& root, const KeyframeClip& clip) {
+  for (const auto& k : clip.keys) {
+    Transform* t = k.path.empty() ? &root : root.find(k.path);
+    if (t && std::find(targets.begin(), targets.end(), t) == targets.end()) targets.push_back(t);
+  }
+}
+
+void Animator::PoseMix::capture(std::vector<PoseSample>& out) const {
+  out.clear();
+  for (Transform* t : targets) out.push_back({t, t->localPosition(), t->localScale(), t->localRotation()});
+}
+
+void Animator::PoseMix::write(float w) const {
+  for (size_t i = 0; i < targets.size(); ++i) {
+    Transform& t = *targets[i];
+    t.setLocalPosition(lerp(a[i].position, b[i].position, w));
+    t.setLocalRotation(slerp(a[i].rotation, b[i].rotation, w));
+    t.setLocalScale(lerp(a[i].scale, b[i].scale, w));
+  }
+}
+
+void Animator::applyState(const AnimatorState& s, float time) {
+  if (s.motions.empty()) {
+    s.apply(transform(), time);
+    return;
+  }
+  float v = getFloat(s.blendParameter);
+  size_t hi = 0;
+  while (hi < s.motions.size() && s.motions[hi].threshold < v) ++hi;
+  if (hi == 0 || hi == s.motions.size()) {
+    const BlendMotion& only = s.motions[hi == 0 ? 0 : s.motions.size() - 1];
+    only.apply(transform(), only.loop && only.length > 0 ? std::fmod(time, only.length) : std::min(time, only.length));
+    return;
+  }
+  const BlendMotion& a = s.motions[hi - 1];
+  const BlendMotion& b = s.motions[hi];
+  float span = b.threshold - a.threshold;
+  float w = span > 1e-6f ? (v - a.threshold) / span : 1.0f;
+  auto at = [time](const BlendMotion& m) {
+    return m.loop && m.length > 0 ? std::fmod(time, m.length) : std::min(time, m.length);
+  };
+  blendMix_.targets.clear();
+  blendMix_.collect(transform(), a);
+  blendMix_.collect(transform(), b);
+  a.apply(transform(), at(a));
+  blendMix_.capture(blendMix_.a);
+  b.apply(transform(), at(b));
+  blendMix_.capture(blendMix_.b);
+  blendMix_.write(w);
+}
+
+void Animator::applyLayer(const LayerState& ls) {
+  const AnimatorState& to = states[static_cast<size_t>(ls.state)];
+  if (ls.from < 0 || static_cast<size_t>(ls.from) >= states.size()) {
+    applyState(to, ls.time);
+    return;
+  }
+  const AnimatorState& from = states[static_cast<size_t>(ls.from)];
+  fadeMix_.targets.clear();
+  for (const AnimatorState* st : {&from, &to}) {
+    fadeMix_.collect(transform(), *st);
+    for (const auto& m : st->motions) fadeMix_.collect(transform(), m);
+  }
+  applyState(from, ls.fromTime);
+  fadeMix_.capture(fadeMix_.a);
+  applyState(to, ls.time);
+  fadeMix_.capture(fadeMix_.b);
+  fadeMix_.write(ls.fadeLength > 0 ? std::clamp(ls.fade / ls.fadeLength, 0.0f, 1.0f) : 1.0f);
+}
+
+bool Animator::isInTransition(int layer) const {
+  const LayerState* ls = layerState(layer);
+  return ls && ls->from >= 0;
+}
+
+void Animator::setIKHintPosition(AvatarIKHint hint, Vec3 position) {
+  if (position.isFinite()) goals_[static_cast<int>(hint)].hint = position;
+}
+void Animator::setIKHintPositionWeight(AvatarIKHint hint, float weight) {
+  goals_[static_cast<int>(hint)].hintWeight = std::isfinite(weight) ? std::clamp(weight, 0.0f, 1.0f) : 0.0f;
+}
+
+namespace {
+// The path of `t` below `root`, as Transform::find reads it.
+std::string pathBelow(const Transform& t, const Transform& root) {
+  std::string path = t.gameObject().name();
+  for (const Transform* p = t.parent(); p && p != &root; p = p->parent()) path = p->gameObject().name() + "/" + path;
+  return path;
+}
+
+// Turns upper and lower so that the end of the chain reaches `goal` (or points at it when out of
+// reach), keeping the bend in the plane through the chain's root, the goal and `bendTowards`.
+void solveTwoBone(Transform& upper, Transform& lower, Transform& end, Vec3 goal, Vec3 bendTowards) {
+  Vec3 a = upper.position(), b = lower.position(), c = end.position();
+  float la = (b - a).magnitude(), lb = (c - b).magnitude();
+  Vec3 toGoal = goal - a;
+  float reach = toGoal.magnitude();
+  if (la < 1e-5f || lb < 1e-5f || reach < 1e-5f) return;
+  Vec3 dir = toGoal / reach;
+  float d = std::clamp(reach, std::fabs(la - lb) + 1e-4f, la + lb - 1e-4f);
+  Vec3 bend = projectOnPlane(bendTowards - a, dir);
+  if (bend.sqrMagnitude() < 1e-10f) bend = projectOnPlane(b - a, dir);
+  if (bend.sqrMagnitude() < 1e-10f) bend = projectOnPlane(upper.up(), dir);
+  if (bend.sqrMagnitude() < 1e-10f) return;
+  bend = bend.normalized();
+  float along = (la * la - lb * lb + d * d) / (2 * d);
+  float out = std::sqrt(std::max(la * la - along * along, 0.0f));
+  Vec3 elbow = a + dir * along + bend * out;
+  upper.setRotation((Quat::fromToRotation(b - a, elbow - a) * upper.rotation()).normalized());
+  Vec3 c1 = end.position();
+  lower.setRotation((Quat::fromToRotation(c1 - elbow, a + dir * d - elbow) * lower.rotation()).normalized());
+}
+}  // namespace
 
 void Animator::applyIk() {
   const std::string* paths[4] = {&bones.leftFoot, &bones.rightFoot, &bones.leftHand, &bones.rightHand};
@@ -327,8 +460,24 @@ void Animator::applyIk() {
     if (paths[g]->empty() || (goal.positionWeight <= 0 && goal.rotationWeight <= 0)) continue;
     Transform* t = transform().find(*paths[g]);
     if (!t) continue;
+    Transform* lower = t->parent();
+    Transform* upper = lower ? lower->parent() : nullptr;
+    bool chain = upper && upper != &transform() && upper->isChildOf(transform());
+    if (chain) {
+      // The chain's bones are posed afresh each frame by the clips, so remember them too.
+      remember(pathBelow(*upper, transform()), *upper);
+      remember(pathBelow(*lower, transform()), *lower);
+    }
     remember(*paths[g], *t);
-    if (goal.positionWeight > 0) t->setPosition(lerp(t->position(), goal.position, goal.positionWeight));
+    if (goal.positionWeight > 0) {
+      Vec3 target = lerp(t->position(), goal.position, goal.positionWeight);
+      if (chain) {
+        Vec3 towards = lerp(lower->position(), goal.hint, goal.hintWeight);
+        solveTwoBone(*upper, *lower, *t, target, towards);
+      } else {
+        t->setPosition(target);
+      }
+    }
     if (goal.rotationWeight > 0) t->setRotation(slerp(t->rotation(), goal.rotation, goal.rotationWeight));
   }
   if (lookAt_ && lookAtWeight_ > 0 && !bones.head.empty()) {

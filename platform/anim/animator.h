@@ -3,11 +3,19 @@
 // (float, int, bool, trigger) that code and transitions read, and an inverse-kinematics pass.
 //
 // Each frame the animation system moves every enabled animator's current states on, poses the
-// objects they key, calls onIkPass() on the components of the animator's object, and then pulls
-// the limb objects named in `bones` towards the goals set there: a goal's position weight blends
-// the limb's world position towards the goal, its rotation weight its world rotation. The look-at
-// goal turns the `head` object to face its position by its weight. Goals and weights persist
-// until changed.
+// objects they key, calls onIkPass() on the components of the animator's object, and then moves
+// the limbs named in `bones` towards the goals set there. A limb whose parent and grandparent lie
+// below the animator's object (hand, forearm, upper arm; foot, shin, thigh) is solved as a
+// two-bone chain: the two bones turn so the end reaches the goal (as far as they reach), bending
+// in the plane of the limb's present bend or towards the hint; a limb without such a chain is
+// pulled there. A goal's position weight blends between the animated pose and the goal, its
+// rotation weight the end's world rotation. The look-at goal turns the `head` object to face its
+// position by its weight. Goals and weights persist until changed.
+//
+// A state may blend poses by a float parameter: `blendParameter` names it and `motions` lists
+// keyed poses at thresholds; the state shows the two motions either side of the value, mixed by
+// where it lies between them. A transition with a `duration` cross-fades from the old state's
+// pose to the new one over that many seconds.
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -46,11 +54,18 @@ struct AnimatorTransition {
   std::string to;
   std::vector<AnimatorCondition> conditions;
   float exitTime = -1;  // normalised time; negative means none
+  float duration = 0;   // cross-fade, seconds
+};
+
+struct BlendMotion : KeyframeClip {
+  float threshold = 0;
 };
 
 struct AnimatorState : KeyframeClip {
   int layer = 0;
   std::vector<AnimatorTransition> transitions;
+  std::string blendParameter;
+  std::vector<BlendMotion> motions;  // in rising threshold order
 };
 
 // Object paths (below the animator's object) of the limbs the IK goals move.
@@ -59,6 +74,8 @@ struct AnimatorBones {
 };
 
 enum class AvatarIKGoal { LeftFoot = 0, RightFoot = 1, LeftHand = 2, RightHand = 3 };
+// Where the knee or elbow of each goal's limb should point.
+enum class AvatarIKHint { LeftKnee = 0, RightKnee = 1, LeftElbow = 2, RightElbow = 3 };
 
 class Animator : public Component {
  public:
@@ -97,6 +114,10 @@ class Animator : public Component {
   Quat getIKRotation(AvatarIKGoal goal) const { return goals_[index(goal)].rotation; }
   float getIKPositionWeight(AvatarIKGoal goal) const { return goals_[index(goal)].positionWeight; }
   float getIKRotationWeight(AvatarIKGoal goal) const { return goals_[index(goal)].rotationWeight; }
+  void setIKHintPosition(AvatarIKHint hint, Vec3 position);
+  void setIKHintPositionWeight(AvatarIKHint hint, float weight);
+  // True while a layer cross-fades into its current state.
+  bool isInTransition(int layer = 0) const;
   void setLookAtPosition(Vec3 position) { lookAt_ = position; }
   void setLookAtWeight(float weight);
   // Plays a state from its start in the first layer that has it (for bindings and scripts).
@@ -112,11 +133,28 @@ class Animator : public Component {
     int layer = 0;
     int state = -1;  // index into states
     float time = 0;
+    int from = -1;  // the state being faded out, or -1
+    float fromTime = 0;
+    float fade = 0, fadeLength = 0;  // seconds into and of the cross-fade
   };
   struct Goal {
     Vec3 position;
     Quat rotation;
     float positionWeight = 0, rotationWeight = 0;
+    Vec3 hint;
+    float hintWeight = 0;
+  };
+  struct PoseSample {
+    Transform* target;
+    Vec3 position, scale;
+    Quat rotation;
+  };
+  struct PoseMix {
+    std::vector<Transform*> targets;
+    std::vector<PoseSample> a, b;
+    void collect(Transform& root, const KeyframeClip& clip);
+    void capture(std::vector<PoseSample>& out) const;
+    void write(float weight) const;
   };
   struct RestPose {
     std::string path;
@@ -132,6 +170,8 @@ class Animator : public Component {
   bool conditionHolds(const AnimatorCondition& c) const;
   void runTransitions(LayerState& ls);
   void restoreRestPoses();
+  void applyState(const AnimatorState& s, float time);
+  void applyLayer(const LayerState& ls);
   void applyIk();
 
   std::vector<LayerState> layers_;
@@ -140,6 +180,7 @@ class Animator : public Component {
   std::optional<Vec3> lookAt_;
   float lookAtWeight_ = 0;
   std::vector<RestPose> restPoses_;
+  PoseMix blendMix_, fadeMix_;
   std::vector<std::string> warned_;
 };
 

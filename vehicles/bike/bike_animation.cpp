@@ -1,0 +1,170 @@
+#include "vehicles/bike/bike_animation.h"
+
+#include "platform/anim/animator.h"
+#include "platform/audio/audio_source.h"
+#include "platform/core/time.h"
+#include "platform/data/registry.h"
+#include "platform/physics/colliders.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/rigid_body.h"
+#include "vehicles/bike/bike_control.h"
+#include "vehicles/bike/bike_math.h"
+
+using namespace platform;
+using bike_math::towards;
+
+namespace {
+constexpr float kThrowSpeed = 50;
+constexpr float kRecoveryLift = 10000;  // N for one step: a small hop onto the wheels
+
+// Bodies and colliders of the rider: the root and every active object below it.
+template <class F>
+void forEachPart(Transform& t, F&& fn) {
+  if (!t.gameObject().activeInHierarchy()) return;
+  fn(t.gameObject());
+  for (Transform* c : t.children()) forEachPart(*c, fn);
+}
+}  // namespace
+
+void BikeAnimation::DisableRagdoll(bool active) {
+  Transform* root = player.get();
+  if (!root) return;
+  forEachPart(*root, [active](Object& o) {
+    for (const auto& c : o.components()) {
+      if (auto* body = dynamic_cast<RigidBody*>(c.get())) body->setIsKinematic(!active);
+      if (auto* col = dynamic_cast<Collider*>(c.get())) col->setEnabled(active);
+    }
+  });
+}
+
+void BikeAnimation::onCreate() {
+  if (Transform* bike = myBike.get()) {
+    BikeScript = bike->gameObject().getComponent<BikeControl>();
+    bikeRigidbody = bike->gameObject().getComponent<RigidBody>();
+  }
+  if (Transform* p = player.get()) {
+    animator = p->gameObject().getComponent<Animator>();
+    myPosition = p->localPosition();
+    myRotation = p->localRotation();
+  }
+  DisableRagdoll(true);  // undone by the first frame
+}
+
+bool BikeAnimation::impact() const {
+  BikeControl* bike = BikeScript.get();
+  Transform* point = eventPoint.get();
+  if (!bike || !point || bike->speed <= kThrowSpeed) return false;
+  Vec3 direction = bike->grounded ? point->forward() : point->transformDirection({0, -0.25f, 1});
+  RaycastHit hit;
+  // Triggers (pickups, checkpoints) are passed through, not crashed into.
+  if (!Physics::raycast(point->position(), direction.normalized(), hit, 1.0f, Physics::defaultRaycastLayers,
+                        QueryTriggerInteraction::Ignore))
+    return false;
+  if (!hit.collider) return false;
+  return &hit.collider->transform().root() != &const_cast<BikeAnimation*>(this)->transform().root();
+}
+
+void BikeAnimation::onFrame() {
+  BikeControl* bike = BikeScript.get();
+  Transform* rider = player.get();
+  if (!bike || !rider) return;
+  const float dt = Time::deltaTime();
+  Animator* anim = animator.get();
+  if (timer != 0) timer = towards(timer, 0, dt);
+
+  if (impact()) {
+    if (rider->parent()) {
+      if (AudioSource* s = crashSound.get()) s->play();
+      rider->setParent(nullptr, true);
+    }
+    DisableRagdoll(true);
+    if (anim) anim->setEnabled(false);
+    bike->crash = true;
+    timer = RestTime;
+  }
+
+  if (timer == 0) {
+    if (anim) anim->setEnabled(true);
+    DisableRagdoll(false);
+    if (Transform* body = bike->bikeSetting.MainBody.get()) rider->setParent(body, false);
+    rider->setLocalPosition(myPosition);
+    rider->setLocalRotation(myRotation);
+    if (bike->crash) {
+      if (RigidBody* rb = bikeRigidbody.get()) {
+        rb->addForce({0, kRecoveryLift, 0}, ForceMode::Force);
+        rb->moveRotation(Quat::euler(0, transform().eulerAngles().y, 0));
+      }
+      bike->crash = false;
+    }
+  }
+
+  if (anim && anim->enabled()) {
+    if (bike->speed > kThrowSpeed && grounded)
+      steer = bike->steer;
+    else
+      steer = towards(steer, 0, 10 * dt);
+    if (bike->grounded) {
+      grounded = true;
+      groundedTime = 2;
+    } else {
+      groundedTime = towards(groundedTime, 0, 10 * dt);
+      if (groundedTime == 0) grounded = false;
+    }
+    speed = bike->currentGear <= 0 && bike->Backward ? -bike->speed : bike->speed;
+    anim->setFloat("speed", speed);
+    anim->setFloat("right", steer);
+    anim->setBool("grounded", grounded);
+  }
+}
+
+void BikeAnimation::onIkPass() {
+  Animator* anim = animator.get();
+  BikeControl* bike = BikeScript.get();
+  if (!anim || !anim->enabled() || !bike) return;
+  if (!ikActive) {
+    anim->setIKPositionWeight(AvatarIKGoal::RightHand, 0);
+    anim->setIKRotationWeight(AvatarIKGoal::RightHand, 0);
+    return;
+  }
+  for (AvatarIKGoal g : {AvatarIKGoal::RightHand, AvatarIKGoal::LeftHand, AvatarIKGoal::RightFoot, AvatarIKGoal::LeftFoot}) {
+    anim->setIKPositionWeight(g, 1);
+    anim->setIKRotationWeight(g, 1);
+  }
+  auto reach = [anim](AvatarIKGoal g, const Ref<Transform>& target) {
+    if (Transform* t = target.get()) {
+      anim->setIKPosition(g, t->position());
+      anim->setIKRotation(g, t->rotation());
+    }
+  };
+  reach(AvatarIKGoal::LeftHand, IKPoints.leftHand);
+  if (speed > -1) {
+    reach(AvatarIKGoal::RightHand, IKPoints.rightHand);
+    reach(AvatarIKGoal::RightFoot, IKPoints.rightFoot);
+    if (bike->speed > 30) reach(AvatarIKGoal::LeftFoot, IKPoints.leftFoot);
+  }
+}
+
+SKIDLINE_RECORD(IKPointsClass) {
+  r.field("rightHand", &IKPointsClass::rightHand);
+  r.field("leftHand", &IKPointsClass::leftHand);
+  r.field("rightFoot", &IKPointsClass::rightFoot);
+  r.field("leftFoot", &IKPointsClass::leftFoot);
+}
+
+void BikeAnimation::registerFields(TypeBuilder<BikeAnimation>& r) {
+  r.field("ikActive", &BikeAnimation::ikActive);
+  r.field("RestTime", &BikeAnimation::RestTime);
+  r.field("IKPoints", &BikeAnimation::IKPoints);
+  r.field("myBike", &BikeAnimation::myBike);
+  r.field("player", &BikeAnimation::player);
+  r.field("eventPoint", &BikeAnimation::eventPoint);
+  r.field("crashSound", &BikeAnimation::crashSound);
+  r.field("timer", &BikeAnimation::timer);
+  r.field("steer", &BikeAnimation::steer);
+  r.field("speed", &BikeAnimation::speed);
+  r.field("groundedTime", &BikeAnimation::groundedTime);
+  r.field("grounded", &BikeAnimation::grounded);
+  r.method("DisableRagdoll", &BikeAnimation::DisableRagdoll);
+}
+
+SKIDLINE_REGISTER(BikeAnimation, "BikeAnimation") { BikeAnimation::registerFields(r); }
