@@ -26,10 +26,12 @@ const char* parameterKind(AnimatorParameterType t) {
 
 void AnimationSystem::afterFrame() {
   float dt = engine_.time().deltaTime;
-  for (Animation* a : engine_.findObjectsOfType<Animation>())
-    if (a->isActiveAndEnabled()) a->update(dt);
-  for (Animator* a : engine_.findObjectsOfType<Animator>())
-    if (a->isActiveAndEnabled()) a->update(dt);
+  engine_.forEachOfType<Animation>([dt](Animation& a) {
+    if (a.isActiveAndEnabled()) a.update(dt);
+  });
+  engine_.forEachOfType<Animator>([dt](Animator& a) {
+    if (a.isActiveAndEnabled()) a.update(dt);
+  });
 }
 
 nlohmann::json AnimationSystem::dump(Engine& engine) {

@@ -66,10 +66,16 @@ class AudioSource : public Component {
   // Advances the playback clock by `seconds` of real time.
   void advance(float seconds);
   std::vector<PendingCommand> takeCommands();
+  // The commands waiting for the device; the system reads them, then clears them (keeping the room).
+  const std::vector<PendingCommand>& pendingCommands() const { return commands_; }
+  void clearCommands() { commands_.clear(); }
   const std::vector<OneShot>& oneShots() const { return oneShots_; }
   const AudioClip& playingClip() const { return playingClip_; }
   void attachSystem(AudioSystem* system) { system_ = system; }
   AudioSystem* system() const { return system_; }
+  // Where the system keeps this source's voice (-1: none yet).
+  int voiceSlot() const { return voiceSlot_; }
+  void setVoiceSlot(int slot) { voiceSlot_ = slot; }
 
   static constexpr int kMaxOneShots = 4;
 
@@ -78,6 +84,7 @@ class AudioSource : public Component {
   bool clipChanged() const { return playing_ && !(clip == playingClip_); }
 
   AudioSystem* system_ = nullptr;
+  int voiceSlot_ = -1;
   AudioClip playingClip_;
   bool playing_ = false;
   bool paused_ = false;

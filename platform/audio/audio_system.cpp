@@ -31,7 +31,10 @@ AudioSystem::AudioSystem(Engine& engine, std::unique_ptr<AudioBackend> backend)
 }
 
 AudioSystem::~AudioSystem() {
-  for (AudioSource* s : sources_) s->attachSystem(nullptr);
+  for (AudioSource* s : sources_) {
+    s->attachSystem(nullptr);
+    s->setVoiceSlot(-1);
+  }
   for (auto& v : voices_) backend_->closeVoice(v.id);
 }
 
@@ -64,25 +67,45 @@ void AudioSystem::remove(AudioSource& source) {
   if (source.system() != this) return;
   source.attachSystem(nullptr);
   std::erase(sources_, &source);
-  auto it = std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.source == &source; });
-  if (it != voices_.end()) {
-    backend_->closeVoice(it->id);
-    voices_.erase(it);
+  int slot = source.voiceSlot();
+  source.setVoiceSlot(-1);
+  if (slot < 0 || slot >= static_cast<int>(voices_.size())) return;
+  backend_->closeVoice(voices_[static_cast<size_t>(slot)].id);
+  // The last voice fills the gap, so every source keeps reaching its voice by index.
+  if (static_cast<size_t>(slot) + 1 != voices_.size()) {
+    voices_[static_cast<size_t>(slot)] = voices_.back();
+    voices_[static_cast<size_t>(slot)].source->setVoiceSlot(slot);
   }
+  voices_.pop_back();
 }
 
-AudioSystem::Voice* AudioSystem::voiceOf(const AudioSource& s) {
-  for (auto& v : voices_)
-    if (v.source == &s) return &v;
-  return nullptr;
+AudioSystem::Voice& AudioSystem::voiceOf(AudioSource& s) {
+  if (s.voiceSlot() < 0) {
+    s.setVoiceSlot(static_cast<int>(voices_.size()));
+    voices_.push_back({&s, backend_->openVoice(), {}, false});
+  }
+  return voices_[static_cast<size_t>(s.voiceSlot())];
+}
+
+Object* AudioSystem::ears() {
+  // The listener is kept as a handle and looked for again only once it stops listening.
+  AudioListener* l = listener_.get();
+  if (!l || !l->isActiveAndEnabled() || !engine_.isLive(l->gameObject())) {
+    l = engine_.findObjectOfType<AudioListener>();
+    listener_ = Ref<AudioListener>(l);
+  }
+  if (l && l->isActiveAndEnabled()) return &l->gameObject();
+  if (Camera* cam = Camera::main(); cam && &cam->engine() == &engine_) return &cam->gameObject();
+  Object* tagged = taggedEars_.get();
+  if (!tagged || !engine_.isLive(*tagged) || !tagged->activeInHierarchy() || !tagged->compareTag("MainCamera")) {
+    tagged = engine_.findWithTag("MainCamera");
+    taggedEars_ = Ref<Object>(tagged);
+  }
+  return tagged;
 }
 
 void AudioSystem::updateListener(float dt, Vec3& listenerVelocity) {
-  Object* ears = nullptr;
-  if (auto* l = engine_.findObjectOfType<AudioListener>(); l && l->isActiveAndEnabled()) ears = &l->gameObject();
-  if (!ears)
-    if (Camera* cam = Camera::main(); cam && &cam->engine() == &engine_) ears = &cam->gameObject();
-  if (!ears) ears = engine_.findWithTag("MainCamera");
+  Object* ears = this->ears();
   if (!ears) return;
   Vec3 p = ears->transform().position();
   listenerVelocity = (hasListenerPosition_ && dt > 0) ? (p - lastListenerPosition_) / dt : Vec3{};
@@ -97,11 +120,7 @@ void AudioSystem::present() {
   updateListener(dt, listenerVelocity);
   for (AudioSource* s : sources_) {
     s->advance(dt);
-    Voice* v = voiceOf(*s);
-    if (!v) {
-      voices_.push_back({s, backend_->openVoice(), {}, false});
-      v = &voices_.back();
-    }
+    Voice* v = &voiceOf(*s);
     VoiceSettings set;
     set.loop = s->loop;
     set.gain = s->mute ? 0.0f : std::clamp(s->volume, 0.0f, 1.0f);
@@ -117,7 +136,7 @@ void AudioSystem::present() {
     set.minDistance = s->minDistance;
     set.maxDistance = s->maxDistance;
     backend_->update(v->id, set);
-    for (auto& c : s->takeCommands()) {
+    for (auto& c : s->pendingCommands()) {
       switch (c.command) {
         case AudioSource::Command::Start: backend_->start(v->id, c.clip, c.value); break;
         case AudioSource::Command::Stop: backend_->stop(v->id); break;
@@ -127,6 +146,7 @@ void AudioSystem::present() {
         case AudioSource::Command::OneShot: backend_->startOneShot(v->id, c.clip, c.value); break;
       }
     }
+    s->clearCommands();
   }
 }
 

@@ -10,6 +10,7 @@
 
 namespace platform {
 
+class AudioListener;
 class AudioSource;
 
 class AudioSystem : public EngineSystem {
@@ -41,13 +42,16 @@ class AudioSystem : public EngineSystem {
     Vec3 lastPosition;
     bool hasLastPosition = false;
   };
-  Voice* voiceOf(const AudioSource& s);
+  Voice& voiceOf(AudioSource& s);  // opens one on first use
+  Object* ears();
   void updateListener(float dt, Vec3& listenerVelocity);
 
   Engine& engine_;
   std::unique_ptr<AudioBackend> backend_;
   std::vector<AudioSource*> sources_;
   std::vector<Voice> voices_;
+  Ref<AudioListener> listener_;
+  Ref<Object> taggedEars_;
   Vec3 lastListenerPosition_;
   bool hasListenerPosition_ = false;
 };

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 
+#include "platform/core/component_class.h"
 #include "platform/core/lifetime.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
@@ -96,6 +98,13 @@ class Component : public Lifetime {
   uint64_t creationIndex() const { return creationIndex_; }
   bool started() const { return started_; }
   bool skipsPhase(Phase p) const { return (skippedPhases_ >> static_cast<int>(p)) & 1u; }
+  // Attach order, which with the object's serial gives scene order.
+  uint64_t attachSerial() const { return attachSerial_; }
+  // The record of this component's concrete class, for look-ups by type.
+  ComponentClass& componentClass() const {
+    if (!class_) class_ = &ComponentClass::of(*this);
+    return *class_;
+  }
 
  private:
   friend class Engine;
@@ -114,7 +123,9 @@ class Component : public Lifetime {
   }
 
   Object* object_ = nullptr;
+  mutable ComponentClass* class_ = nullptr;
   uint64_t creationIndex_ = 0;
+  uint64_t attachSerial_ = 0;
   uint32_t skippedPhases_ = 0;
   bool enabled_ = true;
   bool created_ = false;      // onCreate ran
@@ -123,5 +134,14 @@ class Component : public Lifetime {
   bool startQueued_ = false;
   bool destroyed_ = false;
 };
+
+// The component as a T, or null: a type look-up with no dynamic_cast once the class has been asked about T.
+template <class T>
+T* componentAs(Component* c) {
+  if constexpr (std::is_base_of_v<Component, T>)
+    return c->componentClass().is(typeQueryId<T>(), *c) ? static_cast<T*>(c) : nullptr;
+  else
+    return dynamic_cast<T*>(c);
+}
 
 }  // namespace platform

@@ -36,6 +36,7 @@ Engine::~Engine() {
   listsDirty_ = true;
   compactLists();
   objects_.clear();
+  componentIndex_.clear();
   // Systems last: component destructors may still unregister from them.
   systems_.clear();
   current_ = previous;
@@ -60,6 +61,7 @@ Engine* Engine::currentOrNull() { return current_; }
 
 Object& Engine::createObject(const std::string& name, SceneId scene) {
   objects_.push_back(std::make_unique<Object>(*this, name, scene));
+  objects_.back()->serial_ = nextObjectSerial_++;
   return *objects_.back();
 }
 
@@ -176,6 +178,7 @@ std::vector<Object*> Engine::rootObjects(SceneId scene) const {
 
 void Engine::componentAttached(Component& c) {
   Object& o = *c.object_;
+  c.attachSerial_ = nextAttachSerial_++;
   if (o.destroyed_ || o.dying_) {
     // Too late to join: the component goes with its object, never called.
     c.destroyed_ = true;
@@ -183,6 +186,7 @@ void Engine::componentAttached(Component& c) {
     listsDirty_ = true;
     return;
   }
+  componentIndex_.attached(c);
   if (!sceneLive(o.scene_))
     deferredCreation_.push_back(&c);
   else
@@ -461,6 +465,7 @@ void Engine::destroyNow(Object& root) {
       auto& sib = p->children_;
       sib.erase(std::remove(sib.begin(), sib.end(), &tr), sib.end());
       tr.parent_ = nullptr;
+      tr.markStale();
     }
   }
   listsDirty_ = true;
@@ -473,6 +478,7 @@ void Engine::compactLists() {
   DispatchScope guard(*this);
   for (int p = 0; p < static_cast<int>(Phase::Count); ++p)
     std::erase_if(phases_[p], [p](Component* c) { return c->destroyed_ || c->skipsPhase(static_cast<Phase>(p)); });
+  componentIndex_.compact();
   std::erase_if(pendingStarts_, [](Component* c) { return !c || c->destroyed_; });
   std::erase_if(deferredCreation_, [](Component* c) { return c->destroyed_; });
   std::erase_if(componentDestroyQueue_, [](Component* c) { return c->destroyed_; });

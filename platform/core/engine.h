@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/component_index.h"
 #include "platform/core/object.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
@@ -83,27 +84,43 @@ class Engine {
   Object* find(const std::string& name) const;
   Object* findWithTag(const std::string& tag) const;
   std::vector<Object*> findObjectsWithTag(const std::string& tag) const;
+  // Look-ups by type read the engine's per-type lists (scene order), never the whole scene.
   template <class T>
   T* findObjectOfType(bool includeInactive = false) const {
-    for (auto& o : objects_) {
-      if (!isLive(*o) || (!includeInactive && !o->activeInHierarchy())) continue;
-      if (T* t = o->getComponent<T>()) return t;
-    }
+    for (Component* c : componentsOfType<T>())
+      if (eligible(*c, includeInactive)) return static_cast<T*>(c);
     return nullptr;
   }
   template <class T>
   std::vector<T*> findObjectsOfType(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (auto& o : objects_) {
-      if (!isLive(*o) || (!includeInactive && !o->activeInHierarchy())) continue;
-      for (T* t : o->getComponents<T>()) out.push_back(t);
-    }
+    for (Component* c : componentsOfType<T>())
+      if (eligible(*c, includeInactive)) out.push_back(static_cast<T*>(c));
     return out;
+  }
+  // Calls fn(T&) for each live component of the type, in scene order, with no copy of the list;
+  // components attached meanwhile wait for the next call.
+  template <class T, class Fn>
+  void forEachOfType(Fn&& fn, bool includeInactive = false) const {
+    const std::vector<Component*>& list = componentsOfType<T>();
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i)
+      if (Component* c = list[i]; eligible(*c, includeInactive)) fn(*static_cast<T*>(c));
+  }
+  // Every component of the type ever attached and not yet freed, destroyed and inactive included.
+  template <class T>
+  const std::vector<Component*>& componentsOfType() const {
+    static_assert(std::is_base_of_v<Component, T>, "look-ups by type are for component types");
+    return componentIndex_.list(typeQueryId<T>(), objects_);
   }
   // Every object in an open scene (or kept across scenes), in creation order.
   std::vector<Object*> liveObjects() const;
   std::vector<Object*> rootObjects(SceneId scene) const;
   bool isLive(const Object& o) const;
+  bool eligible(const Component& c, bool includeInactive) const {
+    const Object& o = c.gameObject();
+    return !c.destroyed() && isLive(o) && (includeInactive || o.activeInHierarchy());
+  }
 
   // Time.
   TimeState& time() { return time_; }
@@ -206,6 +223,9 @@ class Engine {
   TimeState time_;
   SceneManager scenes_;
   std::vector<std::unique_ptr<Object>> objects_;
+  mutable ComponentIndex componentIndex_;
+  uint64_t nextObjectSerial_ = 1;
+  uint64_t nextAttachSerial_ = 1;
   std::vector<Component*> phases_[static_cast<int>(Phase::Count)];
   std::vector<Component*> pendingStarts_;
   std::vector<Component*> deferredCreation_;

@@ -12,6 +12,8 @@ namespace platform {
 
 class Component;
 class Engine;
+template <class T>
+T* componentAs(Component* c);
 
 using SceneId = int;
 constexpr SceneId kNoScene = -1;
@@ -39,6 +41,8 @@ class Object : public Lifetime {
   Engine& engine() const { return *engine_; }
   SceneId scene() const { return scene_; }
   bool markedForDestruction() const { return pendingDestroy_; }
+  // Creation order among the engine's objects.
+  uint64_t serial() const { return serial_; }
 
   // Adds a component; it is created (onCreate, onEnable) at once unless its scene is still being built.
   template <class T, class... Args>
@@ -53,14 +57,14 @@ class Object : public Lifetime {
   template <class T>
   T* getComponent() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !isGone(*c)) return t;
+      if (T* t = componentAs<T>(c.get()); t && !isGone(*c)) return t;
     return nullptr;
   }
   template <class T>
   std::vector<T*> getComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !isGone(*c)) out.push_back(t);
+      if (T* t = componentAs<T>(c.get()); t && !isGone(*c)) out.push_back(t);
     return out;
   }
   // This object first, then its descendants depth first.
@@ -111,6 +115,7 @@ class Object : public Lifetime {
   bool dying_ = false;  // its destruction callbacks are running
   bool destroyed_ = false;
   SceneId scene_;
+  uint64_t serial_ = 0;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };

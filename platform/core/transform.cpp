@@ -8,16 +8,33 @@ namespace platform {
 
 const std::shared_ptr<char>& Transform::lifeToken() const { return owner_->lifeToken(); }
 
-Vec3 Transform::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
+void Transform::markStale() {
+  stale_ = true;
+  for (Transform* c : children_)
+    if (!c->stale_) c->markStale();
+}
 
-Quat Transform::rotation() const { return parent_ ? (parent_->rotation() * localRotation_).normalized() : localRotation_; }
+void Transform::recompute() const {
+  if (parent_) {
+    worldPosition_ = parent_->transformPoint(localPosition_);
+    worldRotation_ = (parent_->rotation() * localRotation_).normalized();
+    worldScale_ = scale(parent_->lossyScale(), localScale_);
+  } else {
+    worldPosition_ = localPosition_;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+  }
+  stale_ = false;
+}
 
-Vec3 Transform::lossyScale() const { return parent_ ? scale(parent_->lossyScale(), localScale_) : localScale_; }
-
-void Transform::setPosition(Vec3 p) { localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p; }
+void Transform::setPosition(Vec3 p) {
+  localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+  changed();
+}
 
 void Transform::setRotation(Quat q) {
   localRotation_ = parent_ ? (parent_->rotation().inverse() * q).normalized() : q.normalized();
+  changed();
 }
 
 Vec3 Transform::transformPoint(Vec3 local) const { return position() + rotation() * scale(lossyScale(), local); }
@@ -43,18 +60,22 @@ void Transform::translate(Vec3 delta, Space space) {
 
 void Transform::rotate(Vec3 e, Space space) {
   Quat q = Quat::euler(e);
-  if (space == Space::Self)
+  if (space == Space::Self) {
     localRotation_ = (localRotation_ * q).normalized();
-  else
+    changed();
+  } else {
     setRotation(q * rotation());
+  }
 }
 
 void Transform::rotate(Vec3 axis, float degrees, Space space) {
   Quat q = Quat::angleAxis(degrees, axis);
-  if (space == Space::Self)
+  if (space == Space::Self) {
     localRotation_ = (localRotation_ * q).normalized();
-  else
+    changed();
+  } else {
     setRotation(q * rotation());
+  }
 }
 
 void Transform::rotateAround(Vec3 point, Vec3 axis, float degrees) {
@@ -81,10 +102,12 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
   }
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  markStale();
   if (worldPositionStays) {
     setPosition(p);
     setRotation(r);
     localScale_ = parent_ ? divideSafe(s, parent_->lossyScale()) : s;
+    markStale();
   }
   owner_->hierarchyChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Position, rotation and scale of a scene object, local to its parent; world values follow the
-// parent chain. A transform lives inside its object and shares its lifetime.
+// parent chain. A transform lives inside its object and shares its lifetime. World values are
+// kept once worked out and worked out again only after this transform or one above it changed.
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -26,14 +27,32 @@ class Transform {
   Vec3 localPosition() const { return localPosition_; }
   Quat localRotation() const { return localRotation_; }
   Vec3 localScale() const { return localScale_; }
-  void setLocalPosition(Vec3 p) { localPosition_ = p; }
-  void setLocalRotation(Quat q) { localRotation_ = q.normalized(); }
-  void setLocalScale(Vec3 s) { localScale_ = s; }
+  void setLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    changed();
+  }
+  void setLocalRotation(Quat q) {
+    localRotation_ = q.normalized();
+    changed();
+  }
+  void setLocalScale(Vec3 s) {
+    localScale_ = s;
+    changed();
+  }
   Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-  void setLocalEulerAngles(Vec3 e) { localRotation_ = Quat::euler(e); }
+  void setLocalEulerAngles(Vec3 e) {
+    localRotation_ = Quat::euler(e);
+    changed();
+  }
 
-  Vec3 position() const;
-  Quat rotation() const;
+  Vec3 position() const {
+    refresh();
+    return worldPosition_;
+  }
+  Quat rotation() const {
+    refresh();
+    return worldRotation_;
+  }
   void setPosition(Vec3 p);
   void setRotation(Quat q);
   void setPositionAndRotation(Vec3 p, Quat q) {
@@ -42,7 +61,10 @@ class Transform {
   }
   Vec3 eulerAngles() const { return rotation().eulerAngles(); }
   void setEulerAngles(Vec3 e) { setRotation(Quat::euler(e)); }
-  Vec3 lossyScale() const;
+  Vec3 lossyScale() const {
+    refresh();
+    return worldScale_;
+  }
 
   Vec3 forward() const { return rotation() * Vec3::forward(); }
   Vec3 right() const { return rotation() * Vec3::right(); }
@@ -76,12 +98,27 @@ class Transform {
 
  private:
   friend class Engine;
+  // This transform and everything below it must work their world values out again.
+  void changed() {
+    if (!stale_) markStale();
+  }
+  void markStale();
+  void refresh() const {
+    if (stale_) recompute();
+  }
+  void recompute() const;
+
   Object* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   Vec3 localPosition_{};
   Quat localRotation_{};
   Vec3 localScale_{1, 1, 1};
+  // Kept world values; a stale transform's descendants are all stale too.
+  mutable Vec3 worldPosition_{};
+  mutable Quat worldRotation_{};
+  mutable Vec3 worldScale_{1, 1, 1};
+  mutable bool stale_ = true;
 };
 
 }  // namespace platform

@@ -19,10 +19,11 @@ Camera* Camera::main() {
   Engine* e = Engine::currentOrNull();
   if (!e) return nullptr;
   Camera* first = nullptr;
-  for (Camera* c : e->findObjectsOfType<Camera>()) {
-    if (!drawing(*c)) continue;
-    if (c->compareTag("MainCamera")) return c;
-    if (!first) first = c;
+  for (Component* c : e->componentsOfType<Camera>()) {
+    auto* cam = static_cast<Camera*>(c);
+    if (!e->eligible(*cam, false) || !drawing(*cam)) continue;
+    if (cam->compareTag("MainCamera")) return cam;
+    if (!first) first = cam;
   }
   return first;
 }

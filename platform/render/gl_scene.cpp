@@ -100,13 +100,14 @@ bool GlRenderer::BatchKey::operator<(const BatchKey& o) const {
 void GlRenderer::collect(Engine& engine) {
   instances_.clear();
   instanceKeys_.clear();
-  std::vector<MeshRenderer*> renderers = engine.findObjectsOfType<MeshRenderer>();
-  instances_.reserve(renderers.size());
-  for (MeshRenderer* r : renderers) {
+  instances_.reserve(engine.componentsOfType<MeshRenderer>().size());
+  // The engine's list of renderers, walked in place: no copy of it per frame.
+  engine.forEachOfType<MeshRenderer>([&](MeshRenderer& each) {
+    MeshRenderer* r = &each;
     r->setVisible(false);
-    if (!r->isActiveAndEnabled()) continue;
+    if (!r->isActiveAndEnabled()) return;
     MeshFilter* f = r->getComponent<MeshFilter>();
-    if (!f || !f->mesh || f->mesh->vertexCount() == 0) continue;
+    if (!f || !f->mesh || f->mesh->vertexCount() == 0) return;
     const std::shared_ptr<Mesh>& mesh = f->mesh.shared();
     Mat4 m = worldMatrix(r->transform());
     Instance inst;
@@ -135,7 +136,7 @@ void GlRenderer::collect(Engine& engine) {
     key.emission = {e.x, e.y, e.z};
     instances_.push_back(inst);
     instanceKeys_.emplace_back(mesh, std::move(key));
-  }
+  });
   lights_ = Light::allLights();
 }
 

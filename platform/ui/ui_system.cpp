@@ -42,13 +42,24 @@ void UiSystem::followRendererScreen() {
 
 std::vector<Widget*> UiSystem::widgetsInDrawOrder() const {
   std::vector<Widget*> out;
-  std::vector<Widget*> onTop;  // open lists cover everything else
-  for (Widget* w : engine_.findObjectsOfType<Widget>()) {
-    if (!w->visible()) continue;
-    (w->capturing() ? onTop : out).push_back(w);
-  }
-  out.insert(out.end(), onTop.begin(), onTop.end());
+  collectDrawOrder(out);
   return out;
+}
+
+void UiSystem::collectDrawOrder(std::vector<Widget*>& out) const {
+  out.clear();
+  bool anyOnTop = false;  // open lists cover everything else
+  engine_.forEachOfType<Widget>([&](Widget& w) {
+    if (!w.visible()) return;
+    if (w.capturing())
+      anyOnTop = true;
+    else
+      out.push_back(&w);
+  });
+  if (anyOnTop)
+    engine_.forEachOfType<Widget>([&](Widget& w) {
+      if (w.visible() && w.capturing()) out.push_back(&w);
+    });
 }
 
 Widget* UiSystem::widgetAt(Vec2 p) const {
@@ -145,7 +156,8 @@ void UiSystem::paintCanvases() {
   UiPainter painter(items_, screen_);
   EventSystem* es = EventSystem::current();
   Widget* selected = es ? es->selectedWidget() : nullptr;
-  for (Widget* w : widgetsInDrawOrder()) {
+  collectDrawOrder(drawOrder_);
+  for (Widget* w : drawOrder_) {
     painter.setCanvas(w->canvas());
     w->draw(painter, w == selected);
   }

@@ -57,6 +57,7 @@ class UiSystem : public EngineSystem {
   void handlePointers(const UiInput& input);
   void handleNavigation(const UiInput& input);
   void paintCanvases();
+  void collectDrawOrder(std::vector<Widget*>& out) const;
   void followRendererScreen();
 
   Engine& engine_;
@@ -72,6 +73,7 @@ class UiSystem : public EngineSystem {
   double nextRepeat_ = 0;
   std::unique_ptr<GuiContext> gui_;
   DrawList2D items_;
+  std::vector<Widget*> drawOrder_;  // kept between frames so painting allocates nothing
   std::vector<GuiRecordEntry> record_;
 };
 
