@@ -153,13 +153,15 @@ class WheelTrails : public ArcadeScene {
     car = makeCar();
     seconds(0.5f);
   }
-  // Live copies of the skid-trail template.
+  // Copies of the skid-trail template on show.
   int trails() {
     int n = 0;
     for (Object* o : scene.engine.liveObjects())
-      if (o != car.trailTemplate && o->getComponent<Vehicles::Car::SkidTrail>() && !o->markedForDestruction()) ++n;
+      if (o != car.trailTemplate && o->getComponent<Vehicles::Car::SkidTrail>() && o->activeInHierarchy()) ++n;
     return n;
   }
+  // Removed trails are switched off and kept for the next skid.
+  static bool shown(const Ref<Object>& trail) { return trail && trail->activeInHierarchy(); }
   ArcadeCar car;
 };
 
@@ -188,9 +190,23 @@ TEST_F(WheelTrails, OneTrailPerSkidDetachedAtItsEndAndRemovedLater) {
   EXPECT_LT((trail->position() - where).magnitude(), 1e-5f) << "the mark stays on the road";
 
   seconds(9.8f);
-  EXPECT_TRUE(trailObject) << "persist time 30 s: the wheel's 10 s come first";
+  EXPECT_TRUE(shown(trailObject)) << "persist time 30 s: the wheel's 10 s come first";
   seconds(0.4f);
-  EXPECT_FALSE(trailObject);
+  EXPECT_FALSE(shown(trailObject));
+  EXPECT_EQ(trails(), 0);
+
+  // The next skid lays its mark with the trail that was put away, as good as new.
+  w.EmitTyreSmoke();
+  step();
+  ASSERT_EQ(w.skidTrail(), trail);
+  EXPECT_TRUE(shown(trailObject));
+  EXPECT_EQ(trail->parent(), &car.wheel(1).transform());
+  EXPECT_LT((trail->localPosition() - Vec3(0, -0.35f, 0)).magnitude(), 1e-5f);
+  w.EndSkidTrail();
+  seconds(9.8f);
+  EXPECT_TRUE(shown(trailObject)) << "its removal is counted afresh";
+  seconds(0.4f);
+  EXPECT_FALSE(shown(trailObject));
 }
 
 TEST_F(WheelTrails, AShortPersistTimeRemovesTheTrailFirst) {
@@ -201,9 +217,9 @@ TEST_F(WheelTrails, AShortPersistTimeRemovesTheTrailFirst) {
   Ref<Object> trailObject(w.skidTrail()->gameObject());
   w.EndSkidTrail();
   seconds(1.8f);
-  EXPECT_TRUE(trailObject);
+  EXPECT_TRUE(shown(trailObject));
   seconds(0.4f);
-  EXPECT_FALSE(trailObject);
+  EXPECT_FALSE(shown(trailObject));
 }
 
 TEST_F(WheelTrails, EachSkidMakesItsOwnTrail) {

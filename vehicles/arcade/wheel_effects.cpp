@@ -1,6 +1,8 @@
 #include "vehicles/arcade/wheel_effects.h"
 
+#include <algorithm>
 #include "platform/audio/audio_source.h"
+
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/data/instantiate.h"
@@ -41,10 +43,15 @@ void WheelEffects::EmitTyreSmoke() {
 Routine WheelEffects::StartSkidTrail() {
   skidding_ = true;
   if (Transform* prefab = SkidTrailPrefab.get()) {
-    Object& copy = instantiate(prefab->gameObject());
+    // A finished trail of the same template is used again; only when none is free is one copied.
+    Object* trail = SkidTrail::takeIdle(*prefab);
+    if (!trail) {
+      trail = &instantiate(prefab->gameObject());
+      if (auto* mark = trail->getComponent<SkidTrail>()) mark->template_ = Ref<Transform>(prefab);
+    }
     // The template itself waits switched off in the car; its copies lay marks.
-    copy.setActive(true);
-    m_SkidTrail = copy.transform();
+    trail->setActive(true);
+    m_SkidTrail = trail->transform();
   }
   // A copy may take a frame to exist.
   while (SkidTrailPrefab && !m_SkidTrail) co_await nextFrame();
@@ -62,7 +69,10 @@ void WheelEffects::EndSkidTrail() {
   if (!trail) return;
   // Leave the mark on the road: it stays where it is, no longer following the wheel.
   trail->setParent(skidTrailsDetachedParent.get(), true);
-  engine().destroy(trail->gameObject(), kDetachedTrailLife);
+  if (auto* mark = trail->gameObject().getComponent<SkidTrail>())
+    mark->retireAfter(kDetachedTrailLife);
+  else
+    engine().destroy(trail->gameObject(), kDetachedTrailLife);
   m_SkidTrail.reset();
 }
 
@@ -76,7 +86,44 @@ void WheelEffects::StopAudio() {
   playingAudio_ = false;
 }
 
+std::vector<Ref<SkidTrail>> SkidTrail::idle_;
+
 void SkidTrail::onStart() { startRoutine(watchForDetach()); }
+
+void SkidTrail::onEnable() {
+  // A trail taken from the pool watches afresh; the first start begins its watch in onStart.
+  retireAt_ = std::numeric_limits<double>::infinity();
+  seenTime_ = -std::numeric_limits<double>::infinity();
+  if (started()) startRoutine(watchForDetach());
+}
+
+// Frame time, as the engine's timed destruction counts it, even when asked from a fixed step.
+void SkidTrail::retireAfter(float seconds) {
+  retireAt_ = std::min(retireAt_, engine().time().time + static_cast<double>(seconds));
+}
+
+void SkidTrail::onFrame() {
+  // A trail due in the last frame goes now: it was still drawn in that frame, as a destroyed
+  // object is, and is gone from this one.
+  if (seenTime_ >= retireAt_) {
+    gameObject().setActive(false);
+    idle_.push_back(Ref<SkidTrail>(this));
+    return;
+  }
+  seenTime_ = engine().time().time;
+}
+
+Object* SkidTrail::takeIdle(const Transform& prefab) {
+  for (size_t i = 0; i < idle_.size(); ++i) {
+    SkidTrail* t = idle_[i].get();
+    if (!t || t->template_.get() != &prefab || &t->engine() != &prefab.gameObject().engine()) continue;
+    idle_[i] = idle_.back();
+    idle_.pop_back();
+    return &t->gameObject();
+  }
+  std::erase_if(idle_, [](const Ref<SkidTrail>& t) { return !t; });
+  return nullptr;
+}
 
 Routine SkidTrail::watchForDetach() {
   co_await nextFrame();
@@ -85,7 +132,7 @@ Routine SkidTrail::watchForDetach() {
     // Hanging straight under the top-level detached-trails object: the mark is finished. One
     // request is enough: a later one for the same delay could never come first.
     if (parent && !parent->parent()) {
-      engine().destroy(gameObject(), m_PersistTime);
+      retireAfter(m_PersistTime);
       co_return;
     }
     co_await nextFrame();

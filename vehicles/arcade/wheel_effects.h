@@ -1,6 +1,9 @@
 #pragma once
 // Tyre smoke, skid sound and skid trails of one wheel, switched by the car controller's
 // wheel-spin check; and the trail object's own lifetime once it has been left on the road.
+#include <limits>
+#include <vector>
+
 #include "platform/core/component.h"
 #include "platform/core/lifetime.h"
 #include "platform/core/routine.h"
@@ -46,14 +49,28 @@ class WheelEffects : public platform::Component {
 };
 
 // On the skid-trail template: once the trail hangs straight under the detached-trails parent, it
-// asks to be removed after m_PersistTime (the earlier of that and the wheel's 10 s wins).
+// asks to be removed after m_PersistTime (the earlier of that and the wheel's 10 s wins). A
+// removed trail is switched off and kept for the next skid instead of being destroyed, so steady
+// driving copies nothing.
 class SkidTrail : public platform::Component {
  public:
   float m_PersistTime = 0;
   void onStart() override;
+  void onEnable() override;
+  void onFrame() override;
+
+  // Removal after `seconds` of game time; the earliest request wins.
+  void retireAfter(float seconds);
+  // A switched-off trail copied from this template, or null.
+  static platform::Object* takeIdle(const platform::Transform& prefab);
 
  private:
+  friend class WheelEffects;
   platform::Routine watchForDetach();
+  platform::Ref<platform::Transform> template_;
+  double retireAt_ = std::numeric_limits<double>::infinity();
+  double seenTime_ = -std::numeric_limits<double>::infinity();
+  static std::vector<platform::Ref<SkidTrail>> idle_;
 };
 
 }  // namespace Vehicles::Car
