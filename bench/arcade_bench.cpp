@@ -1,68 +1,159 @@
-// Eight AI arcade cars racing the authored course, headless, physics only (no renderer, no audio
-// device): how many times faster than real time the race runs, and heap allocations per fixed
-// step once the race is under way. One frame of one 0.02 s fixed step per iteration.
-//   bench/arcade_bench --benchmark_min_time=20s
+// AI arcade cars racing the authored course, set up as the headless runner sets up a run: every
+// system (input, physics, animation, audio, UI; no renderer without a screenshot), frames of
+// 1/60 s with 0.02 s physics steps, prefabs from the assets folder.
+//   BM_EightAICarsRace: the course as authored; how many times faster than real time it runs and
+//     heap allocations (the whole malloc family) per fixed step once the race is under way.
+//   BM_Scaling/cars/boxes: the course with that many AI cars and static boxes (with collider and
+//     renderer), thread CPU time per frame; the table at the end gives the cost per car and per box.
+//   bench/arcade_bench --benchmark_min_time=10s
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <memory>
-#include <sstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
 
+#include "bench/support/game_run.h"
 #include "bench/support/measurement.h"
 #include "platform/core/engine.h"
-#include "platform/core/log.h"
-#include "platform/data/scene_file.h"
-#include "platform/physics/physics.h"
-#include "platform/physics/physics_world.h"
 #include "vehicles/arcade/ai_route.h"
 
 namespace {
 
 using namespace platform;
+using Json = nlohmann::json;
 
-constexpr float kStep = 0.02f;
+constexpr int kWarmUpFrames = 1800;  // 30 s: cars up to speed, skids laid and their trails recycled
 
-std::string courseText() {
-  const char* dir = std::getenv("SKIDLINE_ASSETS");
-  std::string assets = dir && *dir ? dir : SKIDLINE_BENCH_ASSETS_DIR;
-  std::ifstream in(assets + "/scenes/arcade_course.json");
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+std::string coursePath() { return bench::assetsDir() + "/scenes/arcade_course.json"; }
+
+long fixedSteps(Engine& engine) { return std::lround(engine.time().fixedTime / engine.time().fixedDeltaTime); }
 
 void BM_EightAICarsRace(benchmark::State& state) {
-  Log::setEcho(false);
-  Physics::resetSettings();
-  Engine engine;
-  engine.time().fixedDeltaTime = kStep;
-  engine.addSystem(std::make_unique<PhysicsWorld>());
+  bench::GameRun run;
   std::string error;
-  if (!loadSceneText(engine, courseText(), error)) {
+  if (!run.load(coursePath(), error)) {
     state.SkipWithError(error.c_str());
     return;
   }
-  // Past the start: cars up to speed, the first skids laid.
-  for (int i = 0; i < 1500; ++i) engine.runFrame(kStep);
-
-  long steps = 0;
+  run.frames(kWarmUpFrames);
+  long frames = 0;
+  const long stepsBefore = fixedSteps(run.engine());
   const long allocationsBefore = bench::allocationCount();
   for (auto _ : state) {
-    engine.runFrame(kStep);
-    ++steps;
+    run.frame();
+    ++frames;
   }
   const long allocations = bench::allocationCount() - allocationsBefore;
-  double allocationsPerStep = steps ? static_cast<double>(allocations) / steps : 0;
-  // Simulated seconds per wall-clock second.
-  state.counters["xRealTime"] = benchmark::Counter(steps * kStep, benchmark::Counter::kIsRate);
-  state.counters["allocsPerStep"] = allocationsPerStep;
+  const long steps = fixedSteps(run.engine()) - stepsBefore;
+  state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(frames) * bench::kFrame, benchmark::Counter::kIsRate);
+  state.counters["allocsPerStep"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0;
   int laps = 0;
-  for (auto* route : engine.findObjectsOfType<Vehicles::Car::AIRoute>()) laps += route->laps();
+  for (auto* route : run.engine().findObjectsOfType<Vehicles::Car::AIRoute>()) laps += route->laps();
   state.counters["laps"] = laps;
+  if (laps == 0) state.SkipWithError("no AI car finished a lap: the cars are not racing");
 }
 BENCHMARK(BM_EightAICarsRace)->Unit(benchmark::kMicrosecond);
 
+// The course with its AI cars replaced by `cars` of them on a grid behind the start, and `boxes`
+// static boxes well off the road.
+std::string scalingScene(int cars, int boxes) {
+  Json scene = Json::parse(bench::readFile(coursePath()));
+  Json objects = Json::array();
+  for (auto& o : scene["objects"])
+    if (!o.contains("prefab") || o["prefab"] != "prefabs/ai_car.json") objects.push_back(o);
+  for (int i = 0; i < cars; ++i) {
+    Json car = {{"prefab", "prefabs/ai_car.json"},
+                {"id", "ai" + std::to_string(i + 1)},
+                {"name", "AICar" + std::to_string(i + 1)},
+                {"position", {30.0 + 5.0 * (i % 8), 0.3, -40.0 - 9.0 * (i / 8)}},
+                {"rotation", {0, 0, 0}},
+                {"overrides", {{"car", {{"Vehicles.Car.AIRoute", {{"circuit", {{"ref", "course"}}}}}}}}}};
+    objects.push_back(car);
+  }
+  for (int i = 0; i < boxes; ++i) {
+    Json box = {{"id", "box" + std::to_string(i)},
+                {"position", {-290.0 + 3.0 * (i % 64), 0.5, -290.0 + 3.0 * (i / 64)}},
+                {"components",
+                 {{{"type", "BoxCollider"}},
+                  {{"type", "MeshFilter"}, {"mesh", "box"}},
+                  {{"type", "MeshRenderer"}, {"color", {0.6, 0.5, 0.4, 1}}}}}};
+    objects.push_back(box);
+  }
+  scene["objects"] = objects;
+  auto path = std::filesystem::temp_directory_path() /
+              ("skidline_scaling_" + std::to_string(cars) + "_" + std::to_string(boxes) + ".json");
+  std::ofstream(path) << scene.dump();
+  return path.string();
+}
+
+std::map<std::pair<int, int>, double>& cpuPerFrame() {
+  static std::map<std::pair<int, int>, double> results;
+  return results;
+}
+
+void BM_Scaling(benchmark::State& state) {
+  const int cars = static_cast<int>(state.range(0)), boxes = static_cast<int>(state.range(1));
+  bench::GameRun run;
+  std::string error;
+  std::string path = scalingScene(cars, boxes);
+  bool loaded = run.load(path, error);
+  std::filesystem::remove(path);
+  if (!loaded) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  run.frames(600);
+  long frames = 0;
+  double cpu = 0;
+  for (auto _ : state) {
+    double t0 = bench::threadCpuSeconds();
+    run.frame();
+    cpu += bench::threadCpuSeconds() - t0;
+    ++frames;
+  }
+  double perFrame = cpu / static_cast<double>(frames) * 1e6;
+  cpuPerFrame()[{cars, boxes}] = perFrame;
+  state.counters["cpu_us_per_frame"] = perFrame;
+  state.counters["xRealTime"] = bench::kFrame * 1e6 / perFrame;
+}
+BENCHMARK(BM_Scaling)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Args({32, 0})
+    ->Args({128, 0})
+    ->Args({8, 100})
+    ->Args({8, 1000})
+    ->Args({8, 4000})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(3);
+
+// Cost per car over the empty course, and per box over the eight-car race.
+void printScalingTable() {
+  auto& r = cpuPerFrame();
+  if (!r.count({0, 0}) || !r.count({8, 0})) return;
+  std::printf("\nscaling (thread CPU per frame)\n%8s %8s %14s %14s\n", "cars", "boxes", "us/frame", "us/car or box");
+  for (auto& [key, us] : r) {
+    auto [cars, boxes] = key;
+    double each = 0;
+    if (boxes == 0 && cars > 0) each = (us - r[{0, 0}]) / cars;
+    if (boxes > 0) each = (us - r[{cars, 0}]) / boxes;
+    std::printf("%8d %8d %14.1f %14.3f\n", cars, boxes, us, each);
+  }
+  if (r.count({128, 0}))
+    std::printf("cost per car at 128 / at 8: %.2f\n", ((r[{128, 0}] - r[{0, 0}]) / 128) / ((r[{8, 0}] - r[{0, 0}]) / 8));
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  printScalingTable();
+  return 0;
+}

@@ -1,7 +1,9 @@
 // Wheel-collider cars on the physics world: 20 cars (4 wheels each) on a height-field ground with
 // 200 static boxes, 600 fixed steps of 0.02 s. Reports steps per second, the multiple of real
 // time, heap allocations per step in steady state, and the cost per wheel per step as a ratio to
-// Bullet's own raycast vehicle driving the same cars in the same run.
+// Bullet's own raycast vehicle driving the same cars in the same run. The anchor stands on static
+// rigid bodies (Bullet's vehicle ray caster sees only rigid bodies), and the run fails unless the
+// wheels of both kinds of car touch the ground and the cars move.
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/support/measurement.h"
@@ -79,7 +82,20 @@ struct GameCars {
         wc.setSuspensionSpring({kSpring, kDamper, 0.5f});
         wheels.push_back(&wc);
       }
+      bodies.push_back(&body);
     }
+  }
+  std::vector<RigidBody*> bodies;
+  double wheelsOnGround() const {
+    int on = 0;
+    WheelHit hit;
+    for (WheelCollider* w : wheels) on += w->getGroundHit(hit) ? 1 : 0;
+    return static_cast<double>(on) / static_cast<double>(wheels.size());
+  }
+  double meanSpeed() const {
+    double sum = 0;
+    for (RigidBody* b : bodies) sum += b->velocity().magnitude();
+    return sum / kCars;
   }
   void drive(int step) {
     float torque = step < 300 ? 250.0f : 80.0f;
@@ -103,7 +119,7 @@ struct BulletCars {
   std::unique_ptr<btHeightfieldTerrainShape> terrain;
   btBoxShape boxShape{btVector3(1, 1.5f, 1)};
   btBoxShape chassisBox{btVector3(0.9f, 0.25f, 2)};
-  std::vector<std::unique_ptr<btCollisionObject>> statics;
+  std::vector<std::unique_ptr<btRigidBody>> statics;
   std::vector<std::unique_ptr<btCompoundShape>> chassisShapes;
   std::vector<std::unique_ptr<btRigidBody>> bodies;
   btDefaultVehicleRaycaster raycaster{&world};
@@ -161,15 +177,25 @@ struct BulletCars {
   ~BulletCars() {
     for (auto& v : vehicles) world.removeAction(v.get());
     for (auto& b : bodies) world.removeRigidBody(b.get());
-    for (auto& s : statics) world.removeCollisionObject(s.get());
+    for (auto& s : statics) world.removeRigidBody(s.get());
   }
+  // A static rigid body: a bare collision object would be invisible to the vehicle ray caster.
   void addStatic(btCollisionShape* shape, btVector3 at) {
-    auto o = std::make_unique<btCollisionObject>();
-    o->setCollisionShape(shape);
+    auto o = std::make_unique<btRigidBody>(0, nullptr, shape);
     o->setWorldTransform(btTransform(btQuaternion::getIdentity(), at));
-    world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
-                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    world.addRigidBody(o.get());
     statics.push_back(std::move(o));
+  }
+  double wheelsOnGround() const {
+    int on = 0;
+    for (auto& v : vehicles)
+      for (int k = 0; k < v->getNumWheels(); ++k) on += v->getWheelInfo(k).m_raycastInfo.m_isInContact ? 1 : 0;
+    return static_cast<double>(on) / (kCars * 4);
+  }
+  double meanSpeed() const {
+    double sum = 0;
+    for (auto& b : bodies) sum += b->getLinearVelocity().length();
+    return sum / kCars;
   }
   void drive(int step) {
     float force = step < 300 ? 250.0f / kRadius : 80.0f / kRadius;  // btRaycastVehicle takes a force
@@ -182,8 +208,18 @@ struct BulletCars {
   }
 };
 
+// Both kinds of car must be doing real work, or the ratio means nothing.
+bool checkDriving(const char* who, double onGround, double speed, benchmark::State& state) {
+  if (onGround >= 0.9 && speed >= 2) return true;
+  std::string why = std::string(who) + ": " + std::to_string(static_cast<int>(onGround * 100)) +
+                    "% of wheels on the ground, mean speed " + std::to_string(speed) + " m/s";
+  state.SkipWithError(why.c_str());
+  return false;
+}
+
 void BM_WheelCarsOnHeightField(benchmark::State& state) {
   double ours = 0, theirs = 0, frames = 0;
+  double gameGround = 0, gameSpeed = 0, bulletGround = 0, bulletSpeed = 0;
   long allocations = 0, measuredSteps = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -222,11 +258,22 @@ void BM_WheelCarsOnHeightField(benchmark::State& state) {
     auto t4 = std::chrono::steady_clock::now();
     ours += bench::seconds(t2, t3);
     theirs += bench::seconds(t3, t4);
+    gameGround = game->wheelsOnGround();
+    gameSpeed = game->meanSpeed();
+    bulletGround = bullet->wheelsOnGround();
+    bulletSpeed = bullet->meanSpeed();
     state.PauseTiming();
     game.reset();
     bullet.reset();
     state.ResumeTiming();
   }
+  if (!checkDriving("wheel colliders", gameGround, gameSpeed, state) ||
+      !checkDriving("btRaycastVehicle", bulletGround, bulletSpeed, state))
+    return;
+  state.counters["wheels_on_ground"] = gameGround;
+  state.counters["bullet_wheels_on_ground"] = bulletGround;
+  state.counters["mean_speed"] = gameSpeed;
+  state.counters["bullet_mean_speed"] = bulletSpeed;
   double stepsPerSecond = measuredSteps / frames;
   state.counters["steps_per_s"] = stepsPerSecond;
   state.counters["x_realtime"] = stepsPerSecond * kStep;

@@ -3,6 +3,7 @@
 // frame with the renderer's calls, without waiting for the GPU to finish drawing).
 #include <benchmark/benchmark.h>
 
+#include "bench/support/game_run.h"
 #include "bench/support/measurement.h"
 #include "platform/app/engine_setup.h"
 #include "platform/render/quality_settings.h"
@@ -97,7 +98,61 @@ void BM_FrameNullRenderer(benchmark::State& state) {
   state.counters["mainThreadCpuMs"] = cpu.cpuMsPerFrame();
 }
 
+// Oval Race as the runner plays it (every system, 1/60 s frames), drawn at 1280x720 on High.
+// gameCpuMs is the game's own CPU work per frame: the frame on the null renderer (simulation, UI,
+// audio) plus the renderer's own preparation; driverCpuMs is the rest of the drawn frame's
+// main-thread CPU time, spent inside the GL driver (llvmpipe here).
+void BM_OvalRaceFrame(benchmark::State& state) {
+  QualitySettings::setLevels(QualitySettings::builtInLevels(), 3);
+  std::string error;
+  // The same frames on the null renderer first (one engine at a time: levels share class-wide values).
+  double plainCpuMs = 0;
+  {
+    bench::GameRun plain(false);
+    if (!plain.load("4", error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    plain.frames(120);
+    double t0 = bench::threadCpuSeconds();
+    plain.frames(600);
+    plainCpuMs = (bench::threadCpuSeconds() - t0) * 1e3 / 600;
+  }
+  bench::GameRun drawn(true);
+  if (!drawn.load("4", error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  QualitySettings::setQualityLevel(3);
+  RenderSystem* renderer = drawn.engine().system<RenderSystem>();
+  if (!renderer || !renderer->hasGpu()) {
+    state.SkipWithError("no GL context");
+    return;
+  }
+  drawn.frames(120);
+  double drawnCpu = 0, prepare = 0;
+  long frames = 0;
+  for (auto _ : state) {
+    double t0 = bench::threadCpuSeconds();
+    drawn.frame();
+    drawnCpu += bench::threadCpuSeconds() - t0;
+    state.PauseTiming();
+    glFinish();
+    prepare += renderer->lastFrame().prepareMs;
+    state.ResumeTiming();
+    ++frames;
+  }
+  double n = static_cast<double>(frames);
+  state.counters["frameCpuMs"] = drawnCpu * 1e3 / n;
+  state.counters["nullRendererCpuMs"] = plainCpuMs;
+  state.counters["rendererPrepareMs"] = prepare / n;
+  state.counters["gameCpuMs"] = plainCpuMs + prepare / n;
+  state.counters["driverCpuMs"] = drawnCpu * 1e3 / n - plainCpuMs - prepare / n;
+}
+
 }  // namespace
+
+BENCHMARK(BM_OvalRaceFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 // Quality 3 ("High": shadows on, full resolution) and 0 ("Very Low": half resolution, no shadows).
 BENCHMARK(BM_FrameWithGpu)->Arg(3)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

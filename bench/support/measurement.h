@@ -1,6 +1,6 @@
 #pragma once
-// What the benchmarks measure besides Google Benchmark's own timing: heap allocations (every
-// operator new in the process is counted; measurement.cpp replaces them), wall-clock spans and
+// What the benchmarks measure besides Google Benchmark's own timing: heap allocations (the
+// whole malloc family and operator new; measurement.cpp replaces them), wall-clock spans and
 // the calling thread's CPU time.
 #include <chrono>
 

@@ -264,7 +264,8 @@ int runWindowed(const RunnerOptions& options) {
       status = 1;
     } else {
       double last = real->now();
-      while (!engine.quitRequested()) {
+      // --frames N ends a windowed run after N frames (start-up timing, smoke tests).
+      for (long f = 0; !engine.quitRequested() && (!options.framesGiven || f < options.frames); ++f) {
         double now = real->now();
         engine.runFrame(now - last);
         last = now;

@@ -91,6 +91,10 @@ std::shared_ptr<GlContext> GlContext::current() { return g_current.lock(); }
 
 GlContext::~GlContext() {
   DriverAllocations driver;
+  if (shared_ && context_) {
+    makeCurrent();
+    shared_.reset();
+  }
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(window_);
 }

@@ -45,6 +45,9 @@ class GlContext {
   void setVsync(int interval);
   void setFullScreen(bool fullScreen);
   bool fullScreen() const;
+  // Resources made once for the context's whole life (the renderer's shaders and textures);
+  // released, with the context current, just before it closes.
+  std::shared_ptr<void>& sharedResources() { return shared_; }
 
  private:
   GlContext() = default;
@@ -54,6 +57,7 @@ class GlContext {
   void* context_ = nullptr;
   bool windowed_ = false;
   int vsync_ = -2;
+  std::shared_ptr<void> shared_;
 };
 
 }  // namespace platform

@@ -61,6 +61,20 @@ class GlProgram {
   std::unordered_map<std::string, GLint> locations_;
 };
 
+// What a GL context keeps for every renderer that draws with it: compiled shaders and procedural
+// textures are made once per run, not again for each renderer or level.
+struct GlSharedResources {
+  GlSharedResources() = default;
+  ~GlSharedResources();
+  GlSharedResources(const GlSharedResources&) = delete;
+  GlSharedResources& operator=(const GlSharedResources&) = delete;
+  GlProgram lit, shadow, sky, copy, unlit, overlay;
+  bool built = false;
+  std::map<std::string, std::unique_ptr<GlProgram>> custom;
+  std::map<std::string, bool> customFailed;
+  std::map<std::string, GLuint> textures;
+};
+
 class GlRenderer : public RenderDevice {
  public:
   explicit GlRenderer(std::shared_ptr<GlContext> context);
@@ -141,11 +155,12 @@ class GlRenderer : public RenderDevice {
   void drawOverlay(const std::vector<DrawList2D>& lists, int width, int height);
 
   std::shared_ptr<GlContext> context_;
-  GlProgram lit_, shadow_, sky_, copy_, unlit_, overlay_;
-  std::map<std::string, std::unique_ptr<GlProgram>> custom_;
-  std::map<std::string, bool> customFailed_;
+  std::shared_ptr<GlSharedResources> shared_;
+  GlProgram &lit_, &shadow_, &sky_, &copy_, &unlit_, &overlay_;
+  std::map<std::string, std::unique_ptr<GlProgram>>& custom_;
+  std::map<std::string, bool>& customFailed_;
   std::unordered_map<const Mesh*, GpuMesh> meshes_;
-  std::map<std::string, GLuint> textures_;
+  std::map<std::string, GLuint>& textures_;
   std::map<uint64_t, GLuint> fontTextures_;
   GLuint emptyVao_ = 0, instanceBuffer_ = 0, dynamicVao_ = 0, dynamicBuffer_ = 0;
   size_t instanceCapacity_ = 0, dynamicCapacity_ = 0;

@@ -72,7 +72,30 @@ GLint GlProgram::loc(const std::string& name) {
   return l;
 }
 
-GlRenderer::GlRenderer(std::shared_ptr<GlContext> context) : context_(std::move(context)) {}
+GlSharedResources::~GlSharedResources() {
+  for (auto& [k, t] : textures) glDeleteTextures(1, &t);
+}
+
+namespace {
+std::shared_ptr<GlSharedResources> sharedResourcesOf(GlContext& context) {
+  auto& slot = context.sharedResources();
+  if (!slot) slot = std::make_shared<GlSharedResources>();
+  return std::static_pointer_cast<GlSharedResources>(slot);
+}
+}  // namespace
+
+GlRenderer::GlRenderer(std::shared_ptr<GlContext> context)
+    : context_(std::move(context)),
+      shared_(sharedResourcesOf(*context_)),
+      lit_(shared_->lit),
+      shadow_(shared_->shadow),
+      sky_(shared_->sky),
+      copy_(shared_->copy),
+      unlit_(shared_->unlit),
+      overlay_(shared_->overlay),
+      custom_(shared_->custom),
+      customFailed_(shared_->customFailed),
+      textures_(shared_->textures) {}
 
 bool GlRenderer::init(std::string& error) {
   DriverAllocations driver;
@@ -91,13 +114,17 @@ bool GlRenderer::init(std::string& error) {
       {&unlit_, glsl::kUnlitVertex, glsl::kUnlitFragment, "unlit"},
       {&overlay_, glsl::kOverlayVertex, glsl::kOverlayFragment, "overlay"},
   };
+  // Compiled once per context: a second renderer (a new engine, another run in the same
+  // process) finds them ready.
   for (const Named& p : programs) {
+    if (shared_->built) break;
     std::string e;
     if (!p.program->build(p.vs, p.fs, e)) {
       error = std::string("The ") + p.name + " shader did not build: " + e;
       return false;
     }
   }
+  shared_->built = true;
   glGenVertexArrays(1, &emptyVao_);
   glGenBuffers(1, &instanceBuffer_);
   glGenVertexArrays(1, &dynamicVao_);
@@ -131,7 +158,6 @@ GlRenderer::~GlRenderer() {
     glDeleteBuffers(5, buffers);
     glDeleteVertexArrays(1, &g.vao);
   }
-  for (auto& [k, t] : textures_) glDeleteTextures(1, &t);
   for (auto& [k, t] : fontTextures_) glDeleteTextures(1, &t);
   glDeleteVertexArrays(1, &emptyVao_);
   glDeleteVertexArrays(1, &dynamicVao_);
@@ -267,7 +293,7 @@ GLuint GlRenderer::proceduralTexture(const std::string& requested) {
     return white;
   }
   const int size = name == "white" ? 4 : 256;
-  std::vector<uint8_t> px = generateProceduralTexture(name, size);
+  const std::vector<uint8_t>& px = proceduralTexturePixels(name, size);
   GLuint t = 0;
   glGenTextures(1, &t);
   glBindTexture(GL_TEXTURE_2D, t);

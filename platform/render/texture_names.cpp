@@ -168,4 +168,12 @@ std::vector<uint8_t> generateProceduralTexture(const std::string& name, int size
   return px;
 }
 
+const std::vector<uint8_t>& proceduralTexturePixels(const std::string& name, int size) {
+  static std::map<std::pair<std::string, int>, std::vector<uint8_t>> made;
+  auto key = std::make_pair(name, size);
+  auto it = made.find(key);
+  if (it == made.end()) it = made.emplace(key, generateProceduralTexture(name, size)).first;
+  return it->second;
+}
+
 }  // namespace platform

@@ -12,5 +12,7 @@ const std::vector<std::string>& proceduralTextureNames();
 bool isProceduralTexture(const std::string& name);
 // RGBA8 pixels of a square texture of the given size; an unknown name gives plain white.
 std::vector<uint8_t> generateProceduralTexture(const std::string& name, int size);
+// The same pixels, generated once per run and shared by every renderer.
+const std::vector<uint8_t>& proceduralTexturePixels(const std::string& name, int size);
 
 }  // namespace platform
