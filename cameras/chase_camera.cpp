@@ -54,13 +54,23 @@ void CarCamera::onLateFrame() {
   if (auto* camera = getComponent<platform::Camera>()) camera->fieldOfView = fieldOfViewAt(speed);
 
   currentVelocity = currentVelocity.normalized();
+  // At rest there is no direction of travel: the car's heading stands in for it, so the camera
+  // waits behind the car instead of sitting on its look point.
+  Vec3 travel = currentVelocity;
+  if (travel == Vec3{}) {
+    Vec3 heading = target->root().forward();
+    travel = Vec3{heading.x, 0, heading.z}.normalized();
+  }
   Vec3 look = target->position() + Vec3{0, height, 0};
   float d = trailingDistance(speed);
-  Vec3 pos{look.x - d * currentVelocity.x, look.y, look.z - d * currentVelocity.z};
+  Vec3 pos{look.x - d * travel.x, look.y, look.z - d * travel.z};
 
-  // Pulled in front of a wall between the look point and the chosen place.
+  // Pulled in front of a wall between the look point and the chosen place. Trigger volumes
+  // (coins, gates, checkpoints) are no walls.
   Vec3 toCamera = pos - look;
-  if (toCamera.sqrMagnitude() > 0 && platform::Physics::raycast(look, toCamera, hit, d, raycastLayers)) pos = hit.point;
+  if (toCamera.sqrMagnitude() > 0 &&
+      platform::Physics::raycast(look, toCamera, hit, d, raycastLayers, platform::QueryTriggerInteraction::Ignore))
+    pos = hit.point;
 
   transform().setPosition(pos);
   transform().lookAt(look);

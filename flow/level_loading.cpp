@@ -94,7 +94,11 @@ SKIDLINE_REGISTER(PressAnyKeyToContinue, "PressAnyKeyToContinue") {}
 
 // ---------------------------------------------------------------- additive loads
 
-void SceneFourLoader::onStart() { slider = getComponent<platform::Slider>(); }
+void SceneFourLoader::onStart() {
+  // Both loaders keep the slider hidden until a load shows it.
+  slider = getComponent<platform::Slider>();
+  if (slider) slider->gameObject().setActive(false);
+}
 
 void SceneFourLoader::onFrame() {
   if (slider) slider->setValue(static_cast<float>(LoadingScreen::instance().Progress()));
@@ -114,11 +118,6 @@ void SceneFourLoader::subscribeSliderVisibility() {
 void ExampleAddictive::LoadAsync() {
   subscribeSliderVisibility();
   loadThroughLoadingScreen("4");
-}
-
-void ExampleAddictive2::onStart() {
-  SceneFourLoader::onStart();
-  if (slider) slider->gameObject().setActive(false);
 }
 
 void ExampleAddictive2::LoadAsync2() {

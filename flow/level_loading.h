@@ -123,7 +123,6 @@ class ExampleAddictive final : public SceneFourLoader {
 // Adds scene "4" to the open scenes; its slider is visible only while that load runs.
 class ExampleAddictive2 final : public SceneFourLoader {
  public:
-  void onStart() override;
   void LoadAsync2();
 };
 

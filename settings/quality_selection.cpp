@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/app/engine_setup.h"
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/data/registry.h"
 #include "platform/data/store.h"
@@ -18,7 +20,37 @@ namespace {
 const char* const kWide = "                  ";  // 18 spaces
 const char* const kNarrow = "            ";      // 12 spaces
 const char* const kSpacers[] = {kWide, kWide, kNarrow, kWide, kWide, kWide};
+
+// Switches the quality and keeps the choice, as the dropdown does.
+void chooseQuality(int index) {
+  QualitySettings::setQualityLevel(index, true);
+  Store& store = Store::instance();
+  store.setInt(Dropd::PrefName, QualitySettings::getQualityLevel());
+  store.save();
+}
+
+// Applies the stored choice before the first frame's scene starts, so every scene (not only
+// Settings) runs at the quality the player chose.
+class StoredQuality : public EngineSystem {
+ public:
+  void beginFrame() override {
+    if (applied_) return;
+    applied_ = true;
+    if (int stored = storedQualityChoice(); stored >= 0) QualitySettings::setQualityLevel(stored, true);
+  }
+
+ private:
+  bool applied_ = false;
+};
+
+const bool kRegistered = registerSystemFactory(
+    SystemOrder::GameData, [](Engine& engine, const RunOptions&) { engine.addSystem(std::make_unique<StoredQuality>()); });
 }  // namespace
+
+int storedQualityChoice() {
+  Store& store = Store::instance();
+  return store.hasKey(Dropd::PrefName) ? store.getInt(Dropd::PrefName, 0) : -1;
+}
 
 void Quality::onGui() {
   std::vector<std::string> names = QualitySettings::names();
@@ -26,7 +58,7 @@ void Quality::onGui() {
   for (const char* spacer : kSpacers) GuiLayout::label(spacer);
   settings_gui::fitButtonFontToScreen();
   for (size_t i = 0; i < names.size(); ++i)
-    if (GuiLayout::button(names[i])) QualitySettings::setQualityLevel(static_cast<int>(i), true);
+    if (GuiLayout::button(names[i])) chooseQuality(static_cast<int>(i));
   GuiLayout::endHorizontal();
 }
 
@@ -45,7 +77,19 @@ void Dropd::onCreate() {
 }
 
 void Dropd::onStart() {
-  if (Dropdown* d = _dropdown.get()) d->setValue(Store::instance().getInt(PrefName, kFirstRunIndex));
+  // With nothing stored the dropdown shows the level the game already runs at: a first visit
+  // to Settings must not change the picture.
+  int stored = storedQualityChoice();
+  if (Dropdown* d = _dropdown.get()) d->setValue(stored >= 0 ? stored : QualitySettings::getQualityLevel());
+  seenChanges_ = QualitySettings::changeCount();
+}
+
+void Dropd::onFrame() {
+  if (QualitySettings::changeCount() == seenChanges_) return;
+  seenChanges_ = QualitySettings::changeCount();
+  Dropdown* d = _dropdown.get();
+  int level = QualitySettings::getQualityLevel();
+  if (d && d->value() != level && level < static_cast<int>(d->options.size())) d->setValue(level);
 }
 
 void Dropd::storeValue() {

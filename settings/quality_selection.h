@@ -27,15 +27,21 @@ class SetQ : public platform::Component {
 class Dropd : public platform::Component {
  public:
   static constexpr const char* PrefName = "optionvalu";
-  static constexpr int kFirstRunIndex = 2;  // shown when nothing is stored yet
 
   platform::Ref<platform::Dropdown> _dropdown;
 
   // Finds the dropdown and subscribes to its changes; each change is stored and written at once.
   void onCreate() override;
-  // Shows the stored entry; a change fires the dropdown's event (and so applies the quality).
+  // Shows the stored entry (on a first run, the quality the game runs at); a change fires the
+  // dropdown's event (and so applies the quality).
   void onStart() override;
+  // Follows quality changes made elsewhere (the top-row buttons), so both show one level.
+  void onFrame() override;
 
  private:
   void storeValue();
+  unsigned long seenChanges_ = 0;
 };
+
+// The stored quality choice, applied once when the game starts; -1 when nothing is stored.
+int storedQualityChoice();

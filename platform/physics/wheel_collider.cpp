@@ -18,6 +18,7 @@ namespace {
 constexpr float kMinSlipSpeed = 1.0f;  // m/s: slips are measured against at least this speed
 constexpr float kTorqueLimit = 1e9f;   // N·m: larger torques act the same and keep the sums finite
 constexpr float kRadPerSecToRpm = 9.5492966f;
+constexpr float kRestSpeed = 0.3f;  // m/s: slower than this at the contact, the tyre grips as at rest
 
 float smoothRise(float t) { return t * (2 - t); }  // 0 -> 1 with zero slope at 1
 float smoothStep(float t) { return t * t * (3 - 2 * t); }
@@ -277,6 +278,19 @@ void WheelCollider::simulate(PhysicsWorld& world, float dt, const WheelGround* g
   // Friction ellipse of the two extremum forces.
   float fxMax = load * std::fabs(forwardFriction.extremumValue * forwardFriction.stiffness);
   float fyMax = load * std::fabs(sidewaysFriction.extremumValue * sidewaysFriction.stiffness);
+
+  // Grip at rest: the slip curves give no force without slip, so a wheel standing on a slope
+  // would creep. Nearly at rest, the tyre instead holds its contact still (its share of the
+  // body's weight along the ground included), as far as its grip reaches.
+  const Vec3 gravity = Physics::gravity();
+  const float gx = dot(gravity, fwd), gy = dot(gravity, side);
+  const bool atRest = std::fabs(vx) < kRestSpeed && std::fabs(vy) < kRestSpeed;
+  if (atRest) {
+    float holdY = -m * (vy / dt + gy);
+    if (std::fabs(holdY) <= fyMax) fy = holdY;
+    float holdX = -m * (vx / dt + gx);
+    if (locked && std::fabs(holdX) <= fxMax) fx = holdX;
+  }
   if (fxMax > 0 && fyMax > 0) {
     float e = (fx / fxMax) * (fx / fxMax) + (fy / fyMax) * (fy / fyMax);
     if (e > 1) {
@@ -294,7 +308,16 @@ void WheelCollider::simulate(PhysicsWorld& world, float dt, const WheelGround* g
   spin_ = std::isfinite(w1) ? w1 : 0.0f;
   spinAngle_ = std::fmod(spinAngle_ + spin_ * dt, 6.2831853f);
 
-  Vec3 total = n * force + fwd * fx + side * fy;
+  // Rolling resistance acts on the body, not on the spin: it never stops more than the step's
+  // motion, so at rest it holds the wheel against slopes up to its gradient.
+  float resist = 0;
+  if (!locked && rollingResistance > 0) {
+    float limit = rollingResistance * load;
+    float stop = -m * (vx / dt + gx) - fx;
+    resist = atRest ? std::clamp(stop, -limit, limit) : -sign(vx) * std::min(limit, std::fabs(m * vx / dt));
+  }
+
+  Vec3 total = n * force + fwd * (fx + resist) + side * fy;
   if (total.isFinite()) {
     Vec3 at = point + n * forceAppPointDistance;
     body.applyForce(toBt(total), toBt(at) - com);
@@ -323,6 +346,7 @@ void WheelCollider::registerFields(TypeBuilder<WheelCollider>& r) {
   r.field("forwardFriction", &WheelCollider::forwardFriction);
   r.field("sidewaysFriction", &WheelCollider::sidewaysFriction);
   r.field("wheelDampingRate", &WheelCollider::wheelDampingRate);
+  r.field("rollingResistance", &WheelCollider::rollingResistance);
   r.validate([](const WheelCollider& w, std::string& e) {
     if (!(w.radius > 0)) {
       e = "radius: must be positive";

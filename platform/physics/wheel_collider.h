@@ -79,6 +79,9 @@ class WheelCollider : public Component {
   WheelFrictionCurve forwardFriction{0.4f, 1, 0.8f, 0.5f, 1};
   WheelFrictionCurve sidewaysFriction{0.2f, 1, 0.5f, 0.75f, 1};
   float wheelDampingRate = 0.25f;  // N·m·s of spin damping
+  // Rolling resistance as a share of the wheel's load: it slows a rolling wheel and, at rest,
+  // holds it against slopes up to that gradient. 0 rolls freely.
+  float rollingResistance = 0;
 
   JointSpring suspensionSpring() const { return {spring_, damper_, targetPosition_}; }
   void setSuspensionSpring(const JointSpring& s) {

@@ -112,6 +112,18 @@ const std::map<std::string, Pattern>& patterns() {
        [](float u, float, Rgb& c, float&) {
          c = (static_cast<int>(u * 8) & 1) ? Rgb{0.9f, 0.1f, 0.1f} : Rgb{0.95f, 0.95f, 0.95f};
        }},
+      {"lock",
+       [](float u, float v, Rgb& c, float& a) {
+         // A padlock on a clear ground: a body with a keyhole under a round shackle.
+         c = {1, 1, 1};
+         float dx = u - 0.5f, dy = v - 0.46f;
+         float ring = std::sqrt(dx * dx + dy * dy);
+         bool shackle = v < 0.46f && ring > 0.12f && ring < 0.2f;
+         bool body = u > 0.24f && u < 0.76f && v > 0.44f && v < 0.86f;
+         float kx = u - 0.5f, ky = v - 0.6f;
+         bool keyhole = kx * kx + ky * ky < 0.0025f || (std::fabs(kx) < 0.02f && ky > 0 && ky < 0.13f);
+         a = (shackle || body) && !keyhole ? 1.0f : 0.0f;
+       }},
       {"noise",
        [](float u, float v, Rgb& c, float&) {
          float n = fractal(u, v, 8, 101);

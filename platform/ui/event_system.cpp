@@ -46,6 +46,8 @@ void EventSystem::onEnable() {
   auto& systems = liveSystems();
   std::erase_if(systems, [this](const Ref<EventSystem>& r) { return !r || r.get() == this; });
   systems.emplace_back(this);
+  // A panel that opens again starts on its first widget, not where it was left.
+  if (firstSelected) selected_ = firstSelected;
 }
 
 void EventSystem::onDisable() {

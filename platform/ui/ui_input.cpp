@@ -36,6 +36,18 @@ UiInput readUiInput(Engine& engine) {
   if (input->key(KeyCode::RightArrow)) in.navigation.x = 1;
   if (input->key(KeyCode::UpArrow)) in.navigation.y = 1;
   if (input->key(KeyCode::DownArrow)) in.navigation.y = -1;
+  // A key tapped and released between two frames is not held in either; its press still counts.
+  auto tap = [&](const char* name, KeyCode minus, KeyCode plus) {
+    bool neg = input->keyDown(minus), pos = input->keyDown(plus);
+    for (const AxisSetting& a : input->settings().axes) {
+      if (a.name != name || a.kind != AxisKind::Keys) continue;
+      for (KeyCode k : a.negative) neg = neg || input->keyDown(k);
+      for (KeyCode k : a.positive) pos = pos || input->keyDown(k);
+    }
+    return pos == neg ? 0.0f : pos ? 1.0f : -1.0f;
+  };
+  in.navigationTap = {tap("Horizontal", KeyCode::LeftArrow, KeyCode::RightArrow),
+                      tap("Vertical", KeyCode::DownArrow, KeyCode::UpArrow)};
   in.submit = input->buttonDownIfKnown("Submit");
   in.cancel = input->buttonDownIfKnown("Cancel");
   return in;

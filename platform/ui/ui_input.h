@@ -20,6 +20,7 @@ struct UiPointer {
 struct UiInput {
   std::vector<UiPointer> pointers;
   Vec2 navigation;      // -1..1 on each axis, y up: arrows, "Horizontal"/"Vertical"
+  Vec2 navigationTap;   // a direction key that went down this frame, even if already released
   bool submit = false;  // went down this frame
   bool cancel = false;  // went down this frame
 };

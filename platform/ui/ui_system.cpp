@@ -146,6 +146,8 @@ void UiSystem::handleNavigation(const UiInput& input) {
       nextRepeat_ = now + (fresh ? kRepeatDelay : kRepeatRate);
     }
   }
+  // A tap too short to be held in any frame moves once.
+  if (int tap = navCode(input.navigationTap); es && tap != 0 && code == 0) es->move(static_cast<NavDirection>(tap - 1));
   lastNavCode_ = code;
   if (!es) return;
   if (input.submit) es->submit();

@@ -15,9 +15,33 @@ LEVELS = [
 
 # Scenes reached from inside other levels (the pickup chain), not listed on the level select.
 CHAIN = ["C2MOt", "C4MO"]
+# The level each chain scene finishes.
+CHAIN_LEVEL = {"C2MOt": 2, "C4MO": 3}
+
+# The scenes a level's win loads (its losses, menus and restarts load others). Hill Road and
+# the Stunt Park are won in their chain scenes; the checkpoint goal cycles build indices 1 and 0.
+WIN_SCENES = {"1": ["Win"], "C2MOt": ["levelMenuMo"], "C4MO": ["levelMenuMo"], "4": ["Win"],
+              "5": ["levelMenuMo"], "6": ["WinTT"], "7": ["Win"], "8": ["1", "Button1"], "60": ["WinTT"],
+              "17": ["levelMenuMo"]}
+
+
+def level_record(scene):
+    """The LevelRecord of a level or chain scene: its number, the next level's scene, its wins."""
+    numbers = {sc: num for num, sc, _, _ in LEVELS}
+    num = numbers.get(scene, CHAIN_LEVEL.get(scene, 0))
+    following = [sc for n, sc, _, _ in LEVELS if n == num + 1]
+    record = {"type": "LevelRecord", "Level": num, "winScenes": WIN_SCENES.get(scene, [])}
+    if following:
+        record["nextLevel"] = following[0]
+    return record
+
+
+def level_scenes():
+    """Scene names of the levels in release order, level 1 first."""
+    return [sc for _, sc, _, _ in sorted(LEVELS)]
 
 MENUS = ["Button1", "levelMenuB", "levelMenuMo", "LoadScreen", "Settings"]
-RESULTS = ["Win", "WinTT", "Game Over", "Game Over B", "Game Over B1", "Game Over BTT"]
+RESULTS = ["Win", "WinTT", "Game Over", "Game Over B", "Game Over B1", "Game Over BTT", "Race Lost"]
 
 
 def build_list():

@@ -157,6 +157,11 @@ def button(s, id, rect, label, on_click=(), parent="canvas", extra=(), name=None
     return s.add(id, [b] + list(extra), parent=parent, name=name, active=active)
 
 
+def unpause(s):
+    """A pause manager that only resets the pause: a menu reached from a paused level runs."""
+    s.add("unpause", [{"type": "SumPause", "detectEscapeKey": False}])
+
+
 def title_bar(s, title, subtitle=None):
     image(s, "titleBand", [0, 36, 1280, 104], PANEL)
     image(s, "titleAccent", [0, 140, 1280, 4], ACCENT)

@@ -1,7 +1,13 @@
 """Level kit: the player's car, its camera, the HUD, pause panel, touch controls and keys that
 every level has, plus props (coins, buildings, ramps, gates, barrels) in the house style."""
 import math
+from catalogue import level_record
 from common import ACCENT, INK, INK_SOFT, PANEL, Scene, box, button, call, camera, canvas, image, ref, text
+
+# The player's car has a layer of its own: the chase camera's wall check looks past it (and past
+# the "Ignore Raycast" layer) at everything else.
+CAR_LAYER = 8
+CHASE_IGNORE = (1 << CAR_LAYER) | (1 << 2)
 
 ASPHALT = [0.52, 0.53, 0.56, 1]
 GRASS = [0.42, 0.62, 0.30, 1]
@@ -9,6 +15,10 @@ SAND = [0.85, 0.74, 0.52, 1]
 BUILDING_COLOURS = [[0.86, 0.42, 0.32, 1], [0.35, 0.52, 0.78, 1], [0.92, 0.78, 0.42, 1], [0.45, 0.72, 0.6, 1],
                     [0.68, 0.5, 0.78, 1], [0.92, 0.6, 0.36, 1], [0.75, 0.76, 0.8, 1], [0.5, 0.62, 0.85, 1]]
 COIN = [1.0, 0.8, 0.15, 1]
+
+
+# What each level's count label counts up to (pickups, or targets in the range).
+COUNT_GOALS = {"1": 127, "2": 20, "C2MOt": 4, "3": 35, "C4MO": 2, "5": 28, "6": 35, "17": 2}
 
 
 class Level(Scene):
@@ -106,24 +116,33 @@ def arc(centre, radius, start_deg, end_deg, step=10):
 
 # ---------------------------------------------------------------- the player's car
 
-def player_car(s, driver, pos, yaw=0, extra=(), camera_kind="chase", course=None):
+def player_car(s, driver, pos, yaw=0, extra=(), camera_kind="chase", course=None, driver_child=False):
     """The arcade car with its driver-input member, pickup sound and screenshot key. With a
-    course (the id of a route), the autopilot of a demo run drives it round that route."""
-    comps = [{"type": f"Vehicles.Car.{driver}", "countText": ref("hudCount"), "winText": ref("hudWin")},
+    course (the id of a route), the autopilot of a demo run drives it round that route. A
+    driver on a child object ("driver") can be switched off alone, at a time-up."""
+    driving = {"type": f"Vehicles.Car.{driver}", "countText": ref("hudCount"), "winText": ref("hudWin")}
+    comps = ([] if driver_child else [driving]) + [
              {"type": "AudioSource", "clip": "pickup", "spatial": False, "volume": 0.7},
              {"type": "TireTriggerSound"}]
     if camera_kind == "follow":
         comps.append({"type": "FollowTargetOnStart"})
+    # Every level keeps the car in the world: a fall past the ground puts it back at the start.
+    if not any(c.get("type") == "respawn" for c in extra):
+        comps.append({"type": "respawn"})
+    s.add("fallout", [{"type": "BoxCollider", "size": [4000, 10, 4000], "isTrigger": True}], tag="death",
+          position=[0, -60, 0])
     if course:
         comps.append({"type": "Vehicles.Car.AIRoute", "circuit": ref(course)})
     s.prefab("car", "prefabs/arcade_car.json", position=[pos[0], pos[1], pos[2]], rotation=[0, yaw, 0],
              components=comps + list(extra))
+    if driver_child:
+        s.add("driver", [driving], parent="car")
     # The camera starts behind the car, so the first frame already looks down the course.
     back = (pos[0] - 7 * math.sin(math.radians(yaw)), pos[1] + 3, pos[2] - 7 * math.cos(math.radians(yaw)))
     back = tuple(round(v, 3) for v in back)
     if camera_kind == "chase":
         camera(s, position=back, rotation=(10, yaw, 0),
-               extra=[{"type": "CarCamera", "target": ref("car"), "height": 2.8}])
+               extra=[{"type": "CarCamera", "target": ref("car"), "height": 2.8, "ignoreLayers": CHASE_IGNORE}])
     elif camera_kind == "orbit":
         # A spectator view: the pointer orbits the car, the wheel zooms. It orbits a point above the
         # roof, so its view line never starts inside the car's own colliders.
@@ -159,7 +178,8 @@ def camera_switch(s, pos, yaw=0):
 def car_sensor(s, id, tag, size, centre):
     """A collider on the player's car with a tag of its own, for finish triggers that react to
     a tag other than the car's "Player"."""
-    s.add(id, [{"type": "BoxCollider", "size": list(size), "center": list(centre)}], parent="car", tag=tag)
+    s.add(id, [{"type": "BoxCollider", "size": list(size), "center": list(centre)}], parent="car", tag=tag,
+          layer=CAR_LAYER)
 
 
 # ---------------------------------------------------------------- HUD and controls
@@ -172,8 +192,15 @@ def hud(s, count=True, health=None, timer=False):
     text(s, "hudTitle", [38, 22, 310, 36], s.title.upper(), 26, INK, "middleLeft")
     text(s, "hudGoal", [38, 56, 310, 30], s.goal, 18, INK_SOFT, "middleLeft")
     s.hud_hidden += ["hudGoal"]
-    image(s, "hudCountPanel", [540, 18, 200, 56], PANEL, active=None if count else False)
-    text(s, "hudCount", [540, 18, 200, 56], "Count; 0", 30, ACCENT if count else [0, 0, 0, 0])
+    goal = COUNT_GOALS.get(s.name) if count else None
+    image(s, "hudCountPanel", [500, 18, 280, 56] if goal else [540, 18, 200, 56], PANEL,
+          active=None if count else False)
+    text(s, "hudCount", [500, 18, 186, 56] if goal else [540, 18, 200, 56], "Count; 0", 30,
+         ACCENT if count else [0, 0, 0, 0], "middleRight" if goal else "middleCenter")
+    if goal:
+        # The goal beside the count, so the player knows how far there is to go.
+        text(s, "hudCountGoal", [692, 18, 88, 56], f"of {goal}", 24, INK_SOFT, "middleLeft")
+        s.hud_hidden += ["hudCountGoal"]
     text(s, "hudWin", [0, 250, 1280, 90], "", 56, ACCENT)
     if count:
         s.hud_hidden += ["hudCountPanel", "hudCount"]
@@ -224,7 +251,8 @@ def pause(s):
 
 
 def level_keys(s):
-    s.add("levelKeys", [{"type": "CSDPDPDP"}, {"type": "MenuAMABu"}, {"type": "TakeScreenshot"}])
+    s.add("levelKeys", [{"type": "CSDPDPDP"}, {"type": "MenuAMABu"}, {"type": "TakeScreenshot"},
+                        level_record(s.name)])
 
 
 def finish(s, count=True, health=None):

@@ -118,6 +118,9 @@ def hill_course(s, n=72, cell=4, seed=0.0):
     s.add("terrain", [{"type": "MeshFilter", "mesh": field},
                       {"type": "MeshRenderer", "color": GRASS, "texture": "grass"},
                       {"type": "MeshCollider", "mesh": field}], position=[-size / 2, 0, 0])
+    # The start is close to the terrain's near edge: a wall along it keeps a rolling car on the hill.
+    box(s, "edgeWall", [0, 2, -0.6], [size, 8, 1.2], [0.9, 0.9, 0.92, 1], "stripes",
+        material={"_TextureScale": size / 4})
     # Road: short asphalt slabs laid on the road's centre line.
     pts = []
     for i in range(0, int(size) - 8, 6):
@@ -144,7 +147,8 @@ def hill_road():
     for i in range(22):
         x, y, z = pts[3 + i * 2]
         coin(s, f"coin{i}", [x, y + 1.4, z])
-    x, y, z = pts[0]
+    # The start stands back from the terrain's near edge, so the chase camera has room behind.
+    x, y, z = pts[2]
     player_car(s, "CarUserControl666Mo", (x, y + 0.6, z), 0,
                extra=[{"type": "PlayerManager666Mo", "healthBar": ref("hudHealth")}])
     finish(s, health=[("hudHealth", "HEALTH", 100)])
@@ -157,7 +161,7 @@ def summit():
     for i in range(4):
         x, y, z = pts[6 + i * 6]
         coin(s, f"coin{i}", [x, y + 1.4, z])
-    x, y, z = pts[0]
+    x, y, z = pts[2]
     player_car(s, "CarUserControlC2MOt", (x, y + 0.6, z), 0)
     finish(s)
 
@@ -308,7 +312,18 @@ def oval_race():
          components=[{"type": "Anim", "myAnimation": ref("finishLine")}])
     gate(s, "startArch", (45, 0, -52), 0, 16)
     player_car(s, "CarUserControl11", (45, 0.3, -88), 0, course="course")
-    finish(s, count=False)
+    # Lap and place on the HUD; finishing behind all five rivals loses the race.
+    s.add("standing", [{"type": "Vehicles.Car.RaceStanding", "player": ref("car", "Vehicles.Car.AIRoute"),
+                        "rivals": [ref(f"ai{i + 1}", "Vehicles.Car.AIRoute") for i in range(len(grid))],
+                        "text": ref("hudRace"), "laps": 1, "loseScene": "Race Lost"}])
+    hud(s, count=False)
+    image(s, "hudRacePanel", [540, 18, 200, 56], PANEL)
+    text(s, "hudRace", [540, 18, 200, 56], "Lap 1/1   Pos 6/6", 24, ACCENT)
+    s.hud_hidden += ["hudRacePanel", "hudRace"]
+    touch_controls(s)
+    pause(s)
+    level_keys(s)
+    s.write()
 
 
 # ---------------------------------------------------------------- 5: Countdown
@@ -341,8 +356,8 @@ def countdown():
     finish_countdown(s)
 
 
-def finish_countdown(s):
-    hud(s, timer=True)
+def finish_countdown(s, count=True):
+    hud(s, count=count, timer=True)
     touch_controls(s)
     pause(s)
     level_keys(s)
@@ -576,7 +591,13 @@ def checkpoints():
         material={"_Emission": [0.8, 0.6, 0.1]})
     # The demo line: island to island over the bridges, onto the goal, a turn on the last island;
     # the loop closes far out over the water so it never runs beside the way out.
-    line = [(0, -5)] + [(x, z) for x, z, _ in islands[1:-1]] + [(gx, gz - 16), (gx, gz)]
+    # Each bridge has a waypoint at its middle, so the car runs along it, not across its edge.
+    line = [(0, -5)]
+    for (ax, az, _), (bx, bz, _) in zip(islands, islands[1:]):
+        line.append(((ax + bx) / 2, (az + bz) / 2))
+        if (bx, bz) != islands[-1][:2]:
+            line.append((bx, bz))
+    line += [(gx, gz - 16), (gx, gz)]
     line += [(gx, gz + 12)] + arc((gx - 10, gz + 12), 10, 90, -90, step=45)[1:]
     line += [(-60, gz), (-80, 150), (-60, -30), (-20, -30)]
     route(s, "course", line, name="Course")
@@ -625,12 +646,13 @@ def time_trial():
     gate(s, "finishArch", (-70, 0, -60), 0, 18, GOOD)
     box(s, "finishStripe", [-70, 0.03, -60], [18, 0.02, 3], [1, 1, 1, 1], "checker", collide=False)
     player_car(s, "CarUserControl", (70, 0.3, -130), 0,
-               extra=[{"type": "Vehicles.Car.AIRoute", "circuit": ref("course")}])
+               extra=[{"type": "Vehicles.Car.AIRoute", "circuit": ref("course")}], driver_child=True)
     refs = {n: ref("hudGoal") for n in ["BallS", "RI", "BR", "HD", "LF", "RH", "CT", "RT", "CamB", "CamM", "CB", "PS"]}
+    # Time-up ends the attempt: the finish line and the driving are switched off with the HUD.
     refs.update({"RI": ref("touchRight"), "LF": ref("touchLeft"), "CT": ref("touchGas"), "BR": ref("touchBrake"),
-                 "PS": ref("pauseButton")})
+                 "PS": ref("pauseButton"), "HD": ref("finishLine"), "CamB": ref("driver")})
     s.add("clock", [dict({"type": "CountDown", "text": ref("hudTimer"), "Ball": ref("timeUp")}, **refs)])
-    finish_countdown(s)
+    finish_countdown(s, count=False)  # nothing to collect: the clock is the HUD
 
 
 # ---------------------------------------------------------------- 17: Bonus Arena

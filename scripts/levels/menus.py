@@ -1,7 +1,7 @@
 """Menu, loading and result scenes."""
 from common import (ACCENT, BAD, GOOD, INK, INK_SOFT, PANEL, PANEL_LIGHT, Scene, button, call, camera, canvas,
-                    event_system, footer_hint, image, ref, showroom, sun, text, title_bar)
-from catalogue import LEVELS
+                    event_system, footer_hint, image, ref, showroom, sun, text, title_bar, unpause)
+from catalogue import LEVELS, level_scenes
 
 BTN_W, BTN_H = 340, 58
 
@@ -27,6 +27,8 @@ def main_menu():
     s = Scene("Button1")
     showroom(s)
     clicks(s)
+    unpause(s)
+    s.add("progress", [{"type": "ButtonSettings"}])
     s.add("keys", [{"type": "APQ"}, {"type": "TFRM", "TargetFrameRate": 60}])
     canvas(s)
     text(s, "logo", [60, 60, 800, 90], "SKIDLINE", 84, INK, "middleLeft")
@@ -34,6 +36,8 @@ def main_menu():
     text(s, "tagline", [66, 160, 800, 30], "arcade street racing", 22, INK_SOFT, "middleLeft")
     menu_column(s, [
         ("play", "Play", [call("play", "Example", "Loadlevel")], [{"type": "Example"}]),
+        ("continue", "Continue", [call("continue", "ContinueLevel", "Loadlevel")],
+         [{"type": "ContinueLevel", "levels": level_scenes()}]),
         ("levels", "Level Select", [call("levels", "ChangeScene", "ChangeToScene", "levelMenuB")],
          [{"type": "ChangeScene"}]),
         ("timeTrial", "Time Trial", [call("timeTrial", "ExampleTT", "Loadlevel")], [{"type": "ExampleTT"}]),
@@ -42,7 +46,7 @@ def main_menu():
         ("moreGames", "More Games", [call("moreGames", "LinkButton", "UrlLinkOrWeb")],
          [{"type": "LinkButton", "linkId": "web.games"}]),
         ("quit", "Quit", [call("quit", "Exit", "ClickExit")], [{"type": "Exit"}]),
-    ], y=250, gap=66)  # six rows end above the hint band
+    ], y=212, gap=64)  # seven rows end above the hint band
     footer_hint(s, "Arrows / stick: choose    Enter / A: select    Esc: quit")
     event_system(s, "play")
     s.write()
@@ -52,6 +56,7 @@ def level_select(name, title):
     s = Scene(name)
     showroom(s, with_car=False)
     clicks(s)
+    unpause(s)
     # Reads the stored progress before the buttons decide whether they are locked.
     s.add("progress", [{"type": "ButtonSettings"}])
     s.add("keys", [{"type": "CSBTTVTVTV", "NewLevel": "Button1"}, {"type": "MenuAMA", "NewLevel": "Button1"}])
@@ -67,7 +72,8 @@ def level_select(name, title):
         button(s, bid, [x, y, w, h], f"{num}  {name_}", click_bindings([call(bid, "LevelManagerUnlocked",
                                                                                "LevelSelect", scene)]),
                extra=[{"type": "LevelManagerUnlocked", "Level": num, "Image": ref(f"{bid}Lock")}])
-        image(s, f"{bid}Lock", [x, y, w, h], [0.05, 0.05, 0.08, 0.72], sprite="stripes")
+        # Locked: a padlock over the card's corner; the card's own text stays readable.
+        image(s, f"{bid}Lock", [x + w - 54, y + 8, 46, 46], ACCENT, sprite="lock")
         text(s, f"{bid}Goal", [x, y + h + 4, w, 36], goal, 17, INK_SOFT)
     button(s, "back", [70, 600, 220, 56], "Back", click_bindings([call("back", "ChangeScene", "ChangeToScene",
                                                                         "Button1")]), extra=[{"type": "ChangeScene"}])
@@ -78,6 +84,7 @@ def level_select(name, title):
 
 def load_screen():
     s = Scene("LoadScreen")
+    unpause(s)
     camera(s, position=(0, 2, 0), rotation=(-8, 0, 0))
     sun(s)
     canvas(s)
@@ -97,6 +104,7 @@ def settings():
     s = Scene("Settings")
     showroom(s)
     clicks(s)
+    unpause(s)
     s.add("keys", [{"type": "CSBTTVTVTV", "NewLevel": "Button1"}])
     s.add("qualityButtons", [{"type": "Quality"}, {"type": "GoogleMobileAdsDemoScript"}])
     canvas(s)
@@ -133,9 +141,12 @@ def result(name, title, colour, message, next_scene, released, next_label):
     s = Scene(name)
     showroom(s)
     clicks(s)
+    unpause(s)
     s.add("keys", [{"type": "CSBTTVTVTV", "NewLevel": "levelMenuB"}, {"type": "CSOTOK", "NewLevel": "levelMenuB"},
                    {"type": "MenuAMA", "NewLevel": "Button1"}])
-    s.add("results", [{"type": "ButtonSettings", "releasedLevel": released, "nextLevel": next_scene}])
+    # After a win the next-level button goes on from the level just won; after a loss it retries it.
+    s.add("results", [{"type": "ButtonSettings", "releasedLevel": released, "nextLevel": next_scene},
+                      {"type": "ResultLevel", "won": released > 0}])
     canvas(s)
     image(s, "band", [0, 120, 1280, 170], PANEL)
     image(s, "bandAccent", [0, 286, 1280, 6], colour)
@@ -153,11 +164,12 @@ def result(name, title, colour, message, next_scene, released, next_label):
 
 def results():
     result("Win", "YOU WIN!", GOOD, "Level complete. The next one is open.", "2", 2, "Next Level")
-    result("WinTT", "CHALLENGE WON", GOOD, "Beaten against the clock. Next up: Crash Zone.", "7", 7, "Next Level")
+    result("WinTT", "CHALLENGE WON", GOOD, "Beaten against the clock. The next level is open.", "7", 7, "Next Level")
     result("Game Over", "GAME OVER", BAD, "You crossed the range's danger line.", "6", 0, "Try Again")
     result("Game Over B", "WRECKED", BAD, "Too much damage. Mind the spikes.", "7", 0, "Try Again")
     result("Game Over B1", "BOOM!", BAD, "You drove onto a mine.", "6", 0, "Try Again")
     result("Game Over BTT", "OUT OF ARMOUR", BAD, "The barrels got you.", "6", 0, "Try Again")
+    result("Race Lost", "RACE LOST", BAD, "All five rivals finished ahead of you.", "4", 0, "Try Again")
 
 
 def all_menus():

@@ -86,14 +86,19 @@ TEST(ChaseCamera, ReversingPutsTheCameraInFrontOfTheNose) {
   EXPECT_NEAR(s.camPos().z, s.look().z + CarCamera::trailingDistance(5), 1e-3f);
 }
 
-TEST(ChaseCamera, AtRestFromTheStartItSitsOnTheLookPoint) {
-  ChaseScene s({0, 0, 0});
-  s.step();
-  EXPECT_NEAR(distance(s.camPos(), s.look()), 0, 1e-4f);
-  EXPECT_FLOAT_EQ(s.fieldOfView(), 55);
+TEST(ChaseCamera, AtRestFromTheStartItStandsBehindTheCarsHeading) {
+  for (float yaw : {0.0f, 90.0f, 225.0f}) {
+    ChaseScene s({0, 0, 0});
+    s.car->transform().setRotation(platform::Quat::euler(0, yaw, 0));
+    s.step();
+    Vec3 heading = s.car->transform().forward();
+    Vec3 expected = s.look() - heading * 7.5f;
+    EXPECT_NEAR(distance(s.camPos(), expected), 0, 1e-3f) << "yaw " << yaw;
+    EXPECT_FLOAT_EQ(s.fieldOfView(), 55);
+  }
 }
 
-TEST(ChaseCamera, StoppedLongEnoughItComesToTheLookPoint) {
+TEST(ChaseCamera, StoppedLongEnoughItStandsBehindTheCar) {
   ChaseScene s({0, 0, 10});
   s.seconds(2);
   s.car->setVelocity({});
@@ -102,7 +107,7 @@ TEST(ChaseCamera, StoppedLongEnoughItComesToTheLookPoint) {
   EXPECT_NEAR(distance(s.camPos(), s.look()), 7.5f, 1e-3f);
   s.seconds(5);
   EXPECT_LE(s.chase->smoothedVelocity().magnitude(), 1e-5f);
-  EXPECT_NEAR(distance(s.camPos(), s.look()), 0, 1e-4f);
+  EXPECT_NEAR(distance(s.camPos(), s.look() - Vec3{0, 0, 7.5f}), 0, 1e-3f);
   EXPECT_TRUE(s.cam->transform().rotation().isFinite());
 }
 

@@ -75,7 +75,7 @@ TEST(ShippedSceneNames, EveryNameAComponentCanLoadIsInTheBuildList) {
   for (const std::string& w : wanted) EXPECT_TRUE(listed.count(w)) << "'" << w << "' is not in build.json";
 }
 
-TEST_F(ShippedScenes, EveryRivalOfTheOvalRaceCompletesItsLaps) {
+TEST_F(ShippedScenes, EveryRivalOfTheOvalRaceFinishesAndAParkedPlayerLoses) {
   ASSERT_TRUE(t->engine.scenes().loadNow("4"));
   t->step(2);
   auto routes = t->engine.findObjectsOfType<Vehicles::Car::AIRoute>();
@@ -83,15 +83,15 @@ TEST_F(ShippedScenes, EveryRivalOfTheOvalRaceCompletesItsLaps) {
   for (auto* r : routes)
     if (r->getComponent<Vehicles::Car::CarAIControl>()) rivals.push_back(r);
   ASSERT_EQ(rivals.size(), 5u);
-  const int laps = 2;
-  for (int second = 0; second < 150; ++second) {
-    t->run(1.0);
-    bool all = true;
-    for (auto* r : rivals) all = all && r->laps() >= laps;
-    if (all) break;
+  // With the player parked on the grid, every rival finishes its lap and the race is lost.
+  // Laps are read only while the race's scene is open.
+  std::vector<int> laps(rivals.size(), 0);
+  for (int frame = 0; frame < 150 * 60 && t->engine.scenes().activeScene().name == "4"; ++frame) {
+    for (size_t i = 0; i < rivals.size(); ++i) laps[i] = rivals[i]->laps();
+    t->step();
   }
-  for (auto* r : rivals) EXPECT_GE(r->laps(), laps) << r->gameObject().name();
-  EXPECT_EQ(t->engine.scenes().activeScene().name, "4");  // the rivals cannot end the player's race
+  for (size_t i = 0; i < rivals.size(); ++i) EXPECT_GE(laps[i], 1) << "Rival" << i + 1;
+  EXPECT_EQ(t->engine.scenes().activeScene().name, "Race Lost");
   EXPECT_TRUE(complaints().empty()) << ::testing::PrintToString(complaints());
 }
 

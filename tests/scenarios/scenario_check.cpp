@@ -4,6 +4,7 @@
 // "assets"), "frames" | "seconds", "dt", "fixedDt", "autopilot", "input": [events] (as an input
 // script), "status": expected exit status (0), "expect": {"/JSON/pointer": value}}. An expected
 // value is compared exactly, or {"$near": [value, tolerance]}, {"$contains": "text"}, {"$size": n}.
+// In a pointer, "objects/@PATH" stands for the entry of the object with that path ("/" written "~1").
 // A scenario may instead hold "runs": a list of such runs, started one after another as separate
 // processes that share one preference file (fresh before the first); fields given beside "runs"
 // serve every run that does not set them.
@@ -77,6 +78,26 @@ bool matches(const Json& expected, const Json& actual, std::string& why) {
   return true;
 }
 
+// Replaces the "objects/@PATH" of `pointer` by the index of that object in the dump's list.
+std::string resolveObjects(const Json& dump, const std::string& pointer) {
+  const std::string marker = "/objects/@";
+  size_t at = pointer.find(marker);
+  if (at == std::string::npos) return pointer;
+  size_t start = at + marker.size(), end = pointer.find('/', start);
+  std::string path = pointer.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  for (size_t i = path.find("~1"); i != std::string::npos; i = path.find("~1")) path.replace(i, 2, "/");
+  const Json* list = nullptr;
+  try {
+    list = &dump.at(Json::json_pointer(pointer.substr(0, at) + "/objects"));
+  } catch (const std::exception&) { return pointer; }
+  for (size_t i = 0; i < list->size(); ++i)
+    if ((*list)[i].value("path", "") == path) {
+      std::string rest = end == std::string::npos ? "" : pointer.substr(end);
+      return pointer.substr(0, at) + "/objects/" + std::to_string(i) + rest;
+    }
+  return pointer;
+}
+
 // Runs one skidline process for `s` and checks its dump; `name` labels its files and messages.
 int runOne(const fs::path& exe, const fs::path& dir, const Json& s, const fs::path& work, const std::string& name,
            const fs::path& prefs) {
@@ -120,7 +141,7 @@ int runOne(const fs::path& exe, const fs::path& dir, const Json& s, const fs::pa
   for (auto& [pointer, expected] : expectations.items()) {
     Json actual;
     try {
-      actual = d.at(Json::json_pointer(pointer));
+      actual = d.at(Json::json_pointer(resolveObjects(d, pointer)));
     } catch (const std::exception&) {
       std::fprintf(stderr, "%s: %s: missing from the dump\n", name.c_str(), pointer.c_str());
       ++failures;

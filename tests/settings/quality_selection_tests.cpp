@@ -123,13 +123,23 @@ class QualityDropdown : public test::SettingsTest {
   }
 };
 
-TEST_F(QualityDropdown, FirstRunShowsIndexTwoStoresItAndAppliesIt) {
+TEST_F(QualityDropdown, FirstRunShowsTheLevelTheGameRunsAtAndKeepsIt) {
   Dropdown& d = settingsDropdown(6);
+  QualitySettings::setQualityLevel(3, true);  // the build's default level
   EXPECT_FALSE(store->hasKey(Dropd::PrefName));
   ui->t.step();
-  EXPECT_EQ(d.value(), 2);
-  EXPECT_EQ(QualitySettings::getQualityLevel(), 2);
-  EXPECT_EQ(reopenedStore().getInt(Dropd::PrefName, -1), 2) << "written to disk at once";
+  EXPECT_EQ(d.value(), 3);
+  EXPECT_EQ(QualitySettings::getQualityLevel(), 3) << "a first visit changes nothing";
+  EXPECT_EQ(reopenedStore().getInt(Dropd::PrefName, -1), 3) << "written to disk at once";
+}
+
+TEST_F(QualityDropdown, FollowsAQualityChosenElsewhere) {
+  Dropdown& d = settingsDropdown(6);
+  ui->t.step();
+  QualitySettings::setQualityLevel(4, true);  // a top-row button
+  ui->t.step();
+  EXPECT_EQ(d.value(), 4);
+  EXPECT_EQ(reopenedStore().getInt(Dropd::PrefName, -1), 4);
 }
 
 TEST_F(QualityDropdown, StoredIndexIsShownAndEveryChangeIsFlushedAtOnce) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/app/engine_setup.h"
 #include "platform/core/engine.h"
@@ -224,5 +226,73 @@ TEST_F(ArcadeDrive, EightAICarsLapTheCourse) {
     EXPECT_GE(r.laps(), 3) << r.gameObject().name();
     EXPECT_LE(longestStuck[i], 5) << r.gameObject().name();
     EXPECT_GT(r.transform().up().y, 0.5f) << r.gameObject().name() << " on its wheels";
+  }
+}
+
+namespace {
+
+// A 10 % slope rising towards +z with four cars side by side on it: braked (handbrake) and parked
+// (no input), each facing uphill and downhill.
+struct SlopeCar {
+  const char* name;
+  float yaw;
+  float handbrake;
+  CarController* car = nullptr;
+};
+
+void placeOnSlope(ArcadeDrive& d, std::vector<SlopeCar>& cars) {
+  const float pitch = -std::atan(0.1f) * 57.29578f;
+  std::string text = R"({"objects": [{"id": "ground", "position": [0, -0.5, 0], "rotation": [)" + std::to_string(pitch) +
+                     R"(, 0, 0], "components": [{"type": "BoxCollider", "size": [400, 1, 400], "friction": 1}]})";
+  for (size_t i = 0; i < cars.size(); ++i)
+    text += R"(, {"prefab": "prefabs/arcade_car.json", "id": "car)" + std::to_string(i) + R"(", "position": [)" +
+            std::to_string(-30.0f + 20.0f * i) + R"(, 0.35, 0], "rotation": [)" +
+            std::to_string(cars[i].yaw == 0 ? pitch : -pitch) + ", " + std::to_string(cars[i].yaw) + ", 0]}";
+  d.load(text + "]}");
+  std::vector<CarController*> found = d.engine.findObjectsOfType<CarController>();
+  ASSERT_EQ(found.size(), cars.size());
+  for (size_t i = 0; i < cars.size(); ++i) cars[i].car = found[i];
+}
+
+}  // namespace
+
+TEST_F(ArcadeDrive, CoastingFromFiftySixStopsWithinAHundredAndFiftyMetres) {
+  CarController& car = playerCar();
+  step(50);
+  input->setAxisOverride("Vertical", 1);
+  while (kph(car) < 56 && engine.time().time < 20) step();
+  input->setAxisOverride("Vertical", 0);
+  Vec3 from = car.transform().position();
+  float t = 0;
+  while (kph(car) > 0.5f && t < 120) {
+    step();
+    t += kStep;
+  }
+  float coast = (car.transform().position() - from).magnitude();
+  std::printf("[ figures  ] coast-down from 56 km/h: %.1f m in %.1f s\n", coast, t);
+  EXPECT_GE(coast, 60);
+  EXPECT_LE(coast, 150);
+}
+
+TEST_F(ArcadeDrive, BrakedOrParkedOnATenPercentSlopeTheCarHolds) {
+  std::vector<SlopeCar> cars = {{"braked, facing uphill", 0, 1},
+                                {"braked, facing downhill", 180, 1},
+                                {"parked, facing uphill", 0, 0},
+                                {"parked, facing downhill", 180, 0}};
+  placeOnSlope(*this, cars);
+  auto drive = [&](int steps) {
+    for (int i = 0; i < steps; ++i) {
+      for (SlopeCar& c : cars) c.car->Move(0, 0, 0, c.handbrake);
+      step();
+    }
+  };
+  drive(100);  // settle on the springs
+  std::vector<Vec3> from;
+  for (SlopeCar& c : cars) from.push_back(c.car->transform().position());
+  drive(500);  // ten seconds
+  for (size_t i = 0; i < cars.size(); ++i) {
+    float creep = (cars[i].car->transform().position() - from[i]).magnitude();
+    std::printf("[ figures  ] %s on a 10%% slope: %.2f cm in 10 s\n", cars[i].name, creep * 100);
+    EXPECT_LT(creep, 0.01f) << cars[i].name;
   }
 }

@@ -42,7 +42,16 @@ void show(const Ref<Text>& label, std::string text) {
 
 std::span<const DriverInput::Row> DriverInput::rows() { return kRows; }
 
-void DriverInput::onCreate() { m_Car = getComponent<CarController>(); }
+void DriverInput::onCreate() {
+  // A driver may sit on a child of the car, so that a level can switch the driving off alone.
+  m_Car = getComponent<CarController>();
+  if (!m_Car) m_Car = getComponentInParent<CarController>();
+}
+
+void DriverInput::onDisable() {
+  // Nobody drives any more: the torques of the last step must not keep the car going.
+  if (CarController* car = m_Car.get(); car && car->isActiveAndEnabled()) car->Move(0, 0, 0, 1);
+}
 
 void DriverInput::onStart() {
   count = 0;

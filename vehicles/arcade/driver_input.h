@@ -40,6 +40,7 @@ class DriverInput : public platform::Component {
 
   void onCreate() override;
   void onStart() override;
+  void onDisable() override;
   void onFixedStep() override;
   void onTriggerEnter(platform::Collider& other) override;
 
