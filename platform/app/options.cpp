@@ -33,7 +33,8 @@ bool readWhole(const std::string& text, long long lo, long long hi, long long& o
 std::string usageText() {
   return "usage: skidline [--headless] [--assets DIR] [--scene NAME|FILE.json] [--frames N | --seconds S]\n"
          "                [--dt 0.0166667] [--fixed-dt 0.02] [--input SCRIPT.json] [--autopilot]\n"
-         "                [--dump OUT.json] [--screenshot OUT.png] [--prefs FILE] [--seed N] [--demo]\n";
+         "                [--dump OUT.json] [--dump-fields PATH[,PATH...]] [--screenshot OUT.png] [--prefs FILE] [--seed N] "
+         "[--demo]\n";
 }
 
 bool parseOptions(int argc, const char* const* argv, RunnerOptions& out, std::string& error) {
@@ -71,6 +72,16 @@ bool parseOptions(int argc, const char* const* argv, RunnerOptions& out, std::st
       if (!value(out.input)) return false;
     } else if (opt == "--dump") {
       if (!value(out.dump)) return false;
+    } else if (opt == "--dump-fields") {
+      if (!value(v)) return false;
+      out.dumpFields.clear();
+      for (size_t start = 0; start <= v.size();) {
+        size_t comma = v.find(',', start);
+        if (comma == std::string::npos) comma = v.size();
+        if (comma > start) out.dumpFields.push_back(v.substr(start, comma - start));
+        start = comma + 1;
+      }
+      if (out.dumpFields.empty()) return bad(v, "a list of object paths");
     } else if (opt == "--screenshot") {
       if (!value(out.screenshot)) return false;
     } else if (opt == "--prefs") {

@@ -3,8 +3,9 @@
 //
 //   skidline [--headless] [--assets DIR] [--scene NAME|FILE.json|INDEX] [--frames N | --seconds S]
 //            [--dt 0.0166667] [--fixed-dt 0.02] [--input SCRIPT.json] [--autopilot] [--dump OUT.json]
-//            [--screenshot OUT.png] [--prefs FILE] [--seed N] [--demo]
+//            [--dump-fields PATH[,PATH...]] [--screenshot OUT.png] [--prefs FILE] [--seed N] [--demo]
 #include <string>
+#include <vector>
 
 #include "platform/app/engine_setup.h"
 
@@ -21,6 +22,7 @@ struct RunnerOptions {
   double fixedDt = 0.02;
   std::string input;
   std::string dump;
+  std::vector<std::string> dumpFields;  // object paths whose fields the dump shows; "*" for all
   std::string screenshot;
   std::string prefs;  // empty: the store's default file
   bool demo = false;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/app/dump.h"
+#include "platform/app/field_dump.h"
 #include "platform/app/input_script.h"
 #include "platform/app/services.h"
 #include "platform/core/log.h"
@@ -116,6 +117,7 @@ class Session {
 bool Session::writeDump() {
   if (options_.dump.empty()) return true;
   Json d = dumpState(*engine_);
+  if (!options_.dumpFields.empty()) d["fields"] = fieldsSection(*engine_, options_.dumpFields);
   d["snapshots"] = snapshots_;
   std::string error;
   if (!writeJsonFile(options_.dump, d, error)) {
@@ -127,6 +129,7 @@ bool Session::writeDump() {
 
 bool Session::snapshot(const std::string& label) {
   Json s = dumpState(*engine_);
+  if (!options_.dumpFields.empty()) s["fields"] = fieldsSection(*engine_, options_.dumpFields);
   s["label"] = label;
   snapshots_.push_back(std::move(s));
   return writeDump();

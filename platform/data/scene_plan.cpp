@@ -1,6 +1,7 @@
 #include "platform/data/scene_plan.h"
 
 #include "platform/core/engine.h"
+#include "platform/data/link_checks.h"
 
 namespace platform {
 
@@ -144,6 +145,19 @@ bool JsonScenePlan::finish(Engine&, SceneId, std::string& error) {
     }
   }
   refs_.clear();
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    const ObjectPlan& p = objects_[i];
+    const auto& built = built_[i].get()->components();
+    for (size_t k = 0; k < p.components.size() && k < built.size(); ++k) {
+      const TypeInfo* type = p.components[k].type;
+      const LinkedCheck* check = linkedCheck(type->type);
+      std::string message;
+      if (check && !(*check)(*built[k], message)) {
+        error = fail(*p.file, p.id, type->name, message.empty() ? "invalid values" : message);
+        return false;
+      }
+    }
+  }
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/physics/solid_raycast.h"
 #include "platform/physics/world_state.h"
 
 namespace platform {
@@ -52,11 +53,15 @@ void fill(RaycastHit& hit, Collider* c, Vec3 point, Vec3 normal, float distance)
 struct NearestRay : NearestRayHit {
   uint32_t mask;
   bool triggers;
-  NearestRay(uint32_t m, bool t, btVector3 f, btVector3 e) : NearestRayHit(f, e), mask(m), triggers(t) {
+  const RigidBody* ignore;
+  NearestRay(uint32_t m, bool t, btVector3 f, btVector3 e, const RigidBody* skip = nullptr)
+      : NearestRayHit(f, e), mask(m), triggers(t), ignore(skip) {
     m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;  // the default test misses large boxes
   }
   bool needsCollision(btBroadphaseProxy*) const override { return true; }
-  bool accepts(const Collider* c) const override { return queryAccepts(c, mask, triggers); }
+  bool accepts(const Collider* c) const override {
+    return queryAccepts(c, mask, triggers) && (!ignore || c->attachedRigidbody() != ignore);
+  }
 };
 
 struct AllRays : btCollisionWorld::RayResultCallback {
@@ -128,17 +133,22 @@ uint32_t physicsMatrixVersion() { return settings().version; }
 
 // ------------------------------------------------------------------ world queries
 
-bool PhysicsWorld::raycast(Vec3 origin, Vec3 dir, float maxDistance, uint32_t mask, QueryTriggerInteraction q, RaycastHit* hit) {
+static bool nearestHit(PhysicsWorld& world, Vec3 origin, Vec3 dir, float maxDistance, uint32_t mask, bool triggers,
+                       const RigidBody* ignore, RaycastHit* hit) {
   if (!rayArgs(origin, dir, maxDistance)) return false;
-  sync();
+  world.sync();
   btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
-  NearestRay cb(mask, wantsTriggers(q), from, to);
-  state_->world.rayTest(from, to, cb);
+  NearestRay cb(mask, triggers, from, to, ignore);
+  world.state().world.rayTest(from, to, cb);
   if (!cb.collider) return false;
   if (hit)
     fill(*hit, cb.collider, fromBt(from.lerp(to, cb.m_closestHitFraction)), fromBt(cb.normal),
          cb.m_closestHitFraction * maxDistance);
   return true;
+}
+
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 dir, float maxDistance, uint32_t mask, QueryTriggerInteraction q, RaycastHit* hit) {
+  return nearestHit(*this, origin, dir, maxDistance, mask, wantsTriggers(q), nullptr, hit);
 }
 
 size_t PhysicsWorld::raycastAll(Vec3 origin, Vec3 dir, float maxDistance, uint32_t mask, QueryTriggerInteraction q,
@@ -178,6 +188,11 @@ bool Physics::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDis
 bool Physics::raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers) {
   PhysicsWorld* w = PhysicsWorld::current();
   return w && w->raycast(origin, direction, maxDistance, layerMask, triggers, nullptr);
+}
+
+bool solidRaycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, const RigidBody* ignore, uint32_t layerMask) {
+  PhysicsWorld* w = PhysicsWorld::current();
+  return w && nearestHit(*w, origin, direction, maxDistance, layerMask, false, ignore, &hit);
 }
 
 std::vector<RaycastHit> Physics::raycastAll(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask,

@@ -30,6 +30,22 @@ class Mesh {
   // Three vertex indices per triangle; triangles naming a missing vertex are not drawn.
   void setTriangles(std::vector<int> t);
 
+  // For meshes rebuilt often: the arrays to refill in place, keeping their storage (no allocation
+  // once they are large enough). Call editDone() after filling.
+  struct Arrays {
+    std::vector<Vec3>& vertices;
+    std::vector<Vec3>& normals;
+    std::vector<Vec4>& tangents;
+    std::vector<Color>& colors;
+    std::vector<Vec2>& uv;
+    std::vector<int>& triangles;
+  };
+  Arrays edit() { return {vertices_, normals_, tangents_, colors_, uv_, triangles_}; }
+  void editDone() {
+    recalculateBounds();
+    changed();
+  }
+
   const std::vector<Vec3>& vertices() const { return vertices_; }
   const std::vector<Vec3>& normals() const { return normals_; }
   const std::vector<Vec4>& tangents() const { return tangents_; }

@@ -2,6 +2,7 @@
 
 #include "platform/app/services.h"
 #include "platform/core/engine.h"
+#include "platform/data/field_writing.h"
 #include "platform/data/store.h"
 
 namespace probes {
@@ -33,42 +34,42 @@ using probes::TestProbe;
 SKIDLINE_ENUM(ProbeMode, {{"Slow", ProbeMode::Slow}, {"Fast", ProbeMode::Fast}, {"Wild", ProbeMode::Wild}});
 
 SKIDLINE_RECORD(ProbeCurve) {
-  r.field("slip", &ProbeCurve::slip);
-  r.field("value", &ProbeCurve::value);
-  r.field("marker", &ProbeCurve::marker);
+  platform::dumpedField(r, "slip", &ProbeCurve::slip);
+  platform::dumpedField(r, "value", &ProbeCurve::value);
+  platform::dumpedField(r, "marker", &ProbeCurve::marker);
 }
 
 SKIDLINE_RECORD(ProbeNested) {
-  r.field("curve", &ProbeNested::curve);
-  r.field("steps", &ProbeNested::steps);
+  platform::dumpedField(r, "curve", &ProbeNested::curve);
+  platform::dumpedField(r, "steps", &ProbeNested::steps);
 }
 
 SKIDLINE_REGISTER(TestProbe, "Tests.TestProbe") {
-  r.field("flag", &TestProbe::flag);
-  r.field("count", &TestProbe::count);
-  r.field("speed", &TestProbe::speed);
-  r.field("precise", &TestProbe::precise);
-  r.field("small", &TestProbe::small);
-  r.field("label", &TestProbe::label);
-  r.field("mode", &TestProbe::mode);
-  r.field("size", &TestProbe::size);
-  r.field("offset", &TestProbe::offset);
-  r.field("weights", &TestProbe::weights);
-  r.field("tint", &TestProbe::tint);
-  r.field("area", &TestProbe::area);
-  r.field("turn", &TestProbe::turn);
-  r.field("target", &TestProbe::target);
-  r.field("anchor", &TestProbe::anchor);
-  r.field("peer", &TestProbe::peer);
-  r.field("list", &TestProbe::list);
-  r.field("peers", &TestProbe::peers);
-  r.field("numbers", &TestProbe::numbers);
-  r.field("words", &TestProbe::words);
-  r.field("switches", &TestProbe::switches);
-  r.field("curve", &TestProbe::curve);
-  r.field("nested", &TestProbe::nested);
-  r.field("curves", &TestProbe::curves);
-  r.field("onFire", &TestProbe::onFire);
+  platform::dumpedField(r, "flag", &TestProbe::flag);
+  platform::dumpedField(r, "count", &TestProbe::count);
+  platform::dumpedField(r, "speed", &TestProbe::speed);
+  platform::dumpedField(r, "precise", &TestProbe::precise);
+  platform::dumpedField(r, "small", &TestProbe::small);
+  platform::dumpedField(r, "label", &TestProbe::label);
+  platform::dumpedField(r, "mode", &TestProbe::mode);
+  platform::dumpedField(r, "size", &TestProbe::size);
+  platform::dumpedField(r, "offset", &TestProbe::offset);
+  platform::dumpedField(r, "weights", &TestProbe::weights);
+  platform::dumpedField(r, "tint", &TestProbe::tint);
+  platform::dumpedField(r, "area", &TestProbe::area);
+  platform::dumpedField(r, "turn", &TestProbe::turn);
+  platform::dumpedField(r, "target", &TestProbe::target);
+  platform::dumpedField(r, "anchor", &TestProbe::anchor);
+  platform::dumpedField(r, "peer", &TestProbe::peer);
+  platform::dumpedField(r, "list", &TestProbe::list);
+  platform::dumpedField(r, "peers", &TestProbe::peers);
+  platform::dumpedField(r, "numbers", &TestProbe::numbers);
+  platform::dumpedField(r, "words", &TestProbe::words);
+  platform::dumpedField(r, "switches", &TestProbe::switches);
+  platform::dumpedField(r, "curve", &TestProbe::curve);
+  platform::dumpedField(r, "nested", &TestProbe::nested);
+  platform::dumpedField(r, "curves", &TestProbe::curves);
+  platform::dumpedField(r, "onFire", &TestProbe::onFire);
   r.method("Ping", &TestProbe::Ping);
   r.method("Say", &TestProbe::Say);
   r.method("Count", &TestProbe::Count);
@@ -83,4 +84,4 @@ SKIDLINE_REGISTER(TestProbe, "Tests.TestProbe") {
   r.method("Quit", &TestProbe::Quit);
 }
 
-SKIDLINE_REGISTER(TestOther, "TestOther") { r.field("value", &TestOther::value); }
+SKIDLINE_REGISTER(TestOther, "TestOther") { platform::dumpedField(r, "value", &TestOther::value); }

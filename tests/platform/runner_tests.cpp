@@ -179,6 +179,55 @@ TEST_F(RunnerTest, TheDumpHoldsEveryFieldWithItsMeaning) {
   for (const char* key : {"texts", "buttons", "cameras", "audio", "animators"}) EXPECT_TRUE(d.contains(key)) << key;
 }
 
+TEST_F(RunnerTest, FieldDumpWritesEveryRegisteredFieldOfTheNamedObjects) {
+  assets.write("scenes/fields.json", R"({"objects": [
+    {"id": "car", "name": "Car", "components": [
+      {"type": "Tests.TestProbe", "flag": true, "count": -3, "speed": 0.275, "label": "x", "mode": "Wild",
+       "offset": [1, 2.5, -3], "tint": [1, 0, 0, 0.5], "target": {"ref": "wheel"}, "peer": null,
+       "numbers": [0.1, 2], "switches": [true, false], "curve": {"slip": 0.2, "marker": {"ref": "wheel"}},
+       "turn": [0, 90, 0]},
+      {"type": "Tests.TestProbe", "count": 9},
+      {"type": "TestOther", "value": 4}]},
+    {"id": "wheel", "name": "Wheel", "parent": "car"}]})");
+  std::string s = script(R"([{"frame": 1, "dump": "early"}])");
+  ASSERT_EQ(run({"--scene", assets.path("scenes/fields.json"), "--frames", "3", "--input", s, "--dump", assets.path("dump.json"),
+                 "--dump-fields", "Car,Nobody"}),
+            0);
+  Json d = dump();
+  ASSERT_TRUE(d.contains("fields"));
+  Json car = d["fields"]["Car"];
+  Json probe = car["Tests.TestProbe"];
+  EXPECT_EQ(probe["flag"], true);
+  EXPECT_EQ(probe["count"], -3);
+  EXPECT_EQ(probe["speed"], 0.275);  // a float written in its shortest form
+  EXPECT_EQ(probe["label"], "x");
+  EXPECT_EQ(probe["mode"], "Wild");
+  EXPECT_EQ(probe["offset"], Json::parse("[1, 2.5, -3]"));
+  EXPECT_EQ(probe["tint"], Json::parse("[1, 0, 0, 0.5]"));
+  EXPECT_EQ(probe["target"], "Car/Wheel");
+  EXPECT_EQ(probe["anchor"], nullptr);
+  EXPECT_EQ(probe["peer"], nullptr);
+  EXPECT_EQ(probe["numbers"], Json::parse("[0.1, 2]"));
+  EXPECT_EQ(probe["switches"], Json::parse("[true, false]"));
+  EXPECT_EQ(probe["curve"], Json::parse(R"({"slip": 0.2, "value": 1, "marker": "Car/Wheel"})"));
+  EXPECT_EQ(probe["turn"][1], 90);
+  EXPECT_EQ(probe.size(), 25u);  // every registered field
+  EXPECT_EQ(car["Tests.TestProbe[1]"]["count"], 9);
+  EXPECT_EQ(car["TestOther"]["value"], 4);
+  EXPECT_TRUE(d["fields"]["Nobody"].is_null());
+  EXPECT_FALSE(d["fields"].contains("Car/Wheel"));  // not named
+  ASSERT_EQ(d["snapshots"].size(), 1u);
+  EXPECT_EQ(d["snapshots"][0]["fields"]["Car"]["TestOther"]["value"], 4);
+
+  ASSERT_EQ(run({"--scene", assets.path("scenes/fields.json"), "--frames", "1", "--dump", assets.path("dump.json"),
+                 "--dump-fields", "*"}),
+            0);
+  EXPECT_EQ(dump()["fields"]["Car/Wheel"], Json::object());
+  ASSERT_EQ(run({"--frames", "1", "--dump", assets.path("dump.json")}), 0);
+  EXPECT_FALSE(dump().contains("fields"));
+  EXPECT_EQ(run({"--dump-fields", ","}), 2);
+}
+
 TEST_F(RunnerTest, TwoRunsWriteTheSameBytes) {
   std::string s = script(R"([{"frame": 3, "dump": "mid"}, {"frame": 4, "key": "w", "down": true},
     {"frame": 5, "call": {"object": "Menu", "component": "Tests.TestProbe", "method": "Load", "arg": "level"}}])");
