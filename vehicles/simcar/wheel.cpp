@@ -1,0 +1,286 @@
+#include "vehicles/simcar/wheel.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/core/engine.h"
+#include "platform/core/time.h"
+#include "platform/data/field_writing.h"
+#include "platform/data/link_checks.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/physics/solid_raycast.h"
+#include "vehicles/simcar/skidmarks.h"
+
+using namespace platform;
+
+namespace simcar {
+
+namespace {
+
+// The smallest positive single-precision value: the limit below which a slip reads as none.
+constexpr float kTiny = std::numeric_limits<float>::denorm_min();
+
+float clamp01f(float v) { return v < 0 ? 0.0f : (v > 1 ? 1.0f : v); }
+
+// A vector normalised, or zero when it is too short to have a direction.
+Vec3 direction(Vec3 v) {
+  float m = v.magnitude();
+  return m > 0.00001f ? v / m : Vec3();
+}
+
+}  // namespace
+
+float Wheel::CalcLongitudinalForce(float Fz, float slip) const {
+  const float F = Fz * 0.001f;  // kN
+  const float C = b[0];
+  const float D = F * (b[1] * F + b[2]);
+  const float B = (b[3] * F + b[4]) * std::exp(-b[5] * F) / (b[0] * (b[1] * F + b[2]));
+  const float E = b[6] * F * F + b[7] * F + b[8];
+  const float S = 100.0f * slip + b[9] * F + b[10];  // percent
+  const float BS = B * S;
+  return D * std::sin(C * std::atan(BS + E * (std::atan(BS) - BS)));
+}
+
+float Wheel::CalcLateralForce(float Fz, float angle) const {
+  const float F = Fz * 0.001f;
+  const float C = a[0];
+  const float D = F * (a[1] * F + a[2]);
+  const float BCD = a[3] * std::sin(2.0f * std::atan(F / a[4]));
+  const float B = BCD / (C * D);
+  const float E = a[6] * F + a[7];
+  const float S = angle * 57.2957763671875f + a[9] * F + a[10];  // degrees
+  const float Sv = a[12] * F + a[13];
+  const float BS = B * S;
+  return Sv + D * std::sin(C * std::atan(BS + E * (std::atan(BS) - BS)));
+}
+
+float Wheel::CalcLongitudinalForceUnit(float Fz, float slip) const { return CalcLongitudinalForce(Fz, slip * maxSlip); }
+
+// Read off the longitudinal curve on purpose: the lateral coefficients only place the peak angle.
+float Wheel::CalcLateralForceUnit(float Fz, float angle) const { return CalcLongitudinalForce(Fz, angle * maxAngle); }
+
+Vec3 Wheel::CombinedForce(float Fz, float slip, float angle) const {
+  const float uS = slip / maxSlip;
+  const float uA = angle / maxAngle;
+  const float p = std::sqrt(uS * uS + uA * uA);
+  if (!(p > kTiny)) return Vec3();
+  const float Flat = CalcLateralForceUnit(Fz, p);
+  const float Flong = CalcLongitudinalForceUnit(Fz, p);
+  if (slip < -0.8f) {
+    // Much slower than the road, as when locked: the whole force opposes the wheel's motion.
+    return -direction(localVelo) * (std::fabs(uA / p * Flat) + std::fabs(uS / p * Flong));
+  }
+  const Vec3 side(1, 0, 0);
+  return side * (uA / p * Flat) + cross(side, groundNormal) * (uS / p * Flong);
+}
+
+void Wheel::InitSlipMaxima() {
+  const float step = 0.001f;
+  const float load = 4000;
+  auto peak = [&](auto curve) {
+    float x = step;
+    float previous = curve(x);
+    if (!(previous > 0)) return 0.0f;
+    // Stops at the first value that does not rise, at the latest where rounding swallows the step.
+    while (true) {
+      x += step;
+      float f = curve(x);
+      if (!(previous < f)) return x - step;
+      previous = f;
+    }
+  };
+  maxSlip = peak([&](float s) { return CalcLongitudinalForce(load, s); });
+  maxAngle = peak([&](float s) { return CalcLateralForce(load, s); });
+}
+
+Vec3 Wheel::SuspensionForce() {
+  normalForce = compression * fullCompressionSpringForce;
+  return up * (suspensionForceInput + (normalForce - damping * dot(localVelo, groundNormal)));
+}
+
+float Wheel::SlipRatio() const {
+  const float v = dot(wheelVelo, forward);
+  // At exactly no road speed the ratio takes its limit from either side (the low-speed fade makes
+  // it 0.25 x the tread speed), so a spinning wheel on a car at rest pushes it off.
+  if (v == 0) return 0.25f * (angularVelocity * radius);
+  const float speed = std::fabs(v);
+  return clamp01f(speed * 0.25f) * (angularVelocity * radius - v) / speed;
+}
+
+float Wheel::SlipAngle() const {
+  const Vec3 flat(localVelo.x, 0, localVelo.z);
+  if (flat.x * flat.x + flat.z * flat.z < kTiny) return 0;
+  const float nx = direction(flat).x;
+  const float f = clamp01f(localVelo.magnitude() * 0.5f);
+  return -std::asin(nx) * f * f;
+}
+
+int Wheel::SubSteps(float w) {
+  const float q = (100.0f - std::fabs(w)) / 10.0f;
+  return q >= 1.0f ? static_cast<int>(q) : 1;  // also 1 for a spin that is not a number
+}
+
+float Wheel::resistingTorque() const {
+  return frictionTorque + brakeFrictionTorque * brake + handbrakeFrictionTorque * handbrake + driveFrictionTorque;
+}
+
+void Wheel::spinDown(float w, float frictionDelta) {
+  // Friction stops the wheel; it never reverses it.
+  if (std::fabs(w) > frictionDelta)
+    angularVelocity = w > 0 ? w - frictionDelta : w + frictionDelta;
+  else
+    angularVelocity = 0;
+}
+
+Vec3 Wheel::RoadForce() {
+  const float dt = Time::deltaTime();
+  const int steps = SubSteps(angularVelocity);
+  const float inv = 1.0f / static_cast<float>(steps);
+  const float I = inertia + drivetrainInertia;
+  const float driveDelta = driveTorque * dt * inv / I;
+  const float frictionDelta = resistingTorque() * dt * inv / I;
+  const float target = maxSteeringAngle * steering;
+  const float mass = body ? body->mass() : 1.0f;
+  Vec3 total;
+  for (int i = 0; i < steps; ++i) {
+    const float angle = oldAngle + (static_cast<float>(i) / static_cast<float>(steps)) * (target - oldAngle);
+    localRotation = Quat::angleAxis(angle, Vec3::up());
+    inverseLocalRotation = localRotation.inverse();
+    forward = worldRotation_ * (localRotation * Vec3::forward());
+    right = worldRotation_ * (localRotation * Vec3::right());
+    slipRatio = SlipRatio();
+    slipAngle = SlipAngle();
+    const Vec3 f = CombinedForce(normalForce, slipRatio, slipAngle) * (inv * grip);
+    const Vec3 fw = worldRotation_ * (localRotation * f);
+    // The road's reaction brakes the spin that drives the car.
+    spinDown(angularVelocity + driveDelta - f.z * radius * dt / I, frictionDelta);
+    // The wheel's own force changes the body's velocity at the wheel for the next sub-step's slip.
+    wheelVelo += fw / mass * dt * inv;
+    total += fw;
+  }
+  oldAngle = target;
+  const float along = angularVelocity * radius - dot(wheelVelo, forward);
+  const float across = dot(wheelVelo, right);
+  slipVelo = std::sqrt(along * along + across * across);
+  return total;
+}
+
+void Wheel::onStart() {
+  body = getComponentInParent<RigidBody>();
+  InitSlipMaxima();
+  skid = engine().findObjectOfType<Skidmarks>();
+  if (RigidBody* rb = body.get()) fullCompressionSpringForce = rb->mass() * massFraction * 2 * -Physics::gravity().y;
+}
+
+void Wheel::onFixedStep() {
+  RigidBody* rb = body.get();
+  if (!rb) return;
+  const float dt = Time::deltaTime();
+  worldRotation_ = transform().rotation();
+  const Vec3 p = transform().position();
+  up = worldRotation_ * Vec3::up();
+  // A body at rest may sleep; drive torque must still reach the road.
+  if (driveTorque != 0 && rb->isSleeping()) rb->wakeUp();
+
+  RaycastHit hit;
+  // The nearest solid ground below, never the car's own colliders (trigger volumes are passed through).
+  const bool grounded = solidRaycast(p, -up, hit, radius + suspensionTravel, rb);
+  if (grounded) {
+    const Quat toLocal = worldRotation_.inverse();
+    groundNormal = toLocal * (inverseLocalRotation * hit.normal);
+    compression = 1 - (hit.distance - radius) / suspensionTravel;
+    wheelVelo = rb->getPointVelocity(p);
+    localVelo = toLocal * (inverseLocalRotation * wheelVelo);
+    suspensionForce = SuspensionForce();
+    roadForce = RoadForce();  // after the suspension: the tyre uses this step's load
+    rb->addForceAtPosition(suspensionForce + roadForce, p);
+  } else {
+    compression = 0;
+    suspensionForce = roadForce = Vec3();
+    slipRatio = 0;
+    const float I = inertia + drivetrainInertia;
+    const float w = driveTorque * dt / I + angularVelocity;
+    const float frictionDelta = resistingTorque() * dt / I;
+    spinDown(w, frictionDelta);
+  }
+
+  Skidmarks* marks = skid.get();
+  if (marks && std::fabs(slipRatio) > 0.2f)
+    lastSkid = marks->AddSkidMark(hit.point, hit.normal, std::fabs(slipRatio) - 0.2f, lastSkid);
+  else
+    lastSkid = -1;
+
+  compression = clamp01f(compression);
+  rotation += angularVelocity * dt;
+  if (Object* m = model.get()) {
+    m->transform().setLocalPosition(Vec3(0, (compression - 1) * suspensionTravel, 0));
+    m->transform().setLocalRotation(Quat::euler(rotation * 57.29578f, maxSteeringAngle * steering, 0));
+  }
+}
+
+}  // namespace simcar
+
+using simcar::Wheel;
+
+SKIDLINE_REGISTER(Wheel, "Wheel") {
+  platform::dumpedField(r, "radius", &Wheel::radius);
+  platform::dumpedField(r, "suspensionTravel", &Wheel::suspensionTravel);
+  platform::dumpedField(r, "damping", &Wheel::damping);
+  platform::dumpedField(r, "inertia", &Wheel::inertia);
+  platform::dumpedField(r, "grip", &Wheel::grip);
+  platform::dumpedField(r, "brakeFrictionTorque", &Wheel::brakeFrictionTorque);
+  platform::dumpedField(r, "handbrakeFrictionTorque", &Wheel::handbrakeFrictionTorque);
+  platform::dumpedField(r, "frictionTorque", &Wheel::frictionTorque);
+  platform::dumpedField(r, "maxSteeringAngle", &Wheel::maxSteeringAngle);
+  platform::dumpedField(r, "model", &Wheel::model);
+  platform::dumpedField(r, "massFraction", &Wheel::massFraction);
+  platform::dumpedField(r, "a", &Wheel::a);
+  platform::dumpedField(r, "b", &Wheel::b);
+  platform::dumpedField(r, "driveTorque", &Wheel::driveTorque);
+  platform::dumpedField(r, "driveFrictionTorque", &Wheel::driveFrictionTorque);
+  platform::dumpedField(r, "drivetrainInertia", &Wheel::drivetrainInertia);
+  platform::dumpedField(r, "brake", &Wheel::brake);
+  platform::dumpedField(r, "handbrake", &Wheel::handbrake);
+  platform::dumpedField(r, "steering", &Wheel::steering);
+  platform::dumpedField(r, "suspensionForceInput", &Wheel::suspensionForceInput);
+  platform::dumpedField(r, "angularVelocity", &Wheel::angularVelocity);
+  platform::dumpedField(r, "slipRatio", &Wheel::slipRatio);
+  platform::dumpedField(r, "slipAngle", &Wheel::slipAngle);
+  platform::dumpedField(r, "slipVelo", &Wheel::slipVelo);
+  platform::dumpedField(r, "compression", &Wheel::compression);
+  platform::dumpedField(r, "fullCompressionSpringForce", &Wheel::fullCompressionSpringForce);
+  platform::dumpedField(r, "normalForce", &Wheel::normalForce);
+  platform::dumpedField(r, "wheelVelo", &Wheel::wheelVelo);
+  platform::dumpedField(r, "localVelo", &Wheel::localVelo);
+  platform::dumpedField(r, "groundNormal", &Wheel::groundNormal);
+  platform::dumpedField(r, "suspensionForce", &Wheel::suspensionForce);
+  platform::dumpedField(r, "roadForce", &Wheel::roadForce);
+  platform::dumpedField(r, "up", &Wheel::up);
+  platform::dumpedField(r, "right", &Wheel::right);
+  platform::dumpedField(r, "forward", &Wheel::forward);
+  platform::dumpedField(r, "localRotation", &Wheel::localRotation);
+  platform::dumpedField(r, "inverseLocalRotation", &Wheel::inverseLocalRotation);
+  platform::dumpedField(r, "rotation", &Wheel::rotation);
+  platform::dumpedField(r, "oldAngle", &Wheel::oldAngle);
+  platform::dumpedField(r, "maxSlip", &Wheel::maxSlip);
+  platform::dumpedField(r, "maxAngle", &Wheel::maxAngle);
+  platform::dumpedField(r, "lastSkid", &Wheel::lastSkid);
+  platform::dumpedField(r, "body", &Wheel::body);
+  platform::dumpedField(r, "skid", &Wheel::skid);
+  r.validate([](const Wheel& w, std::string& e) {
+    if (w.a.size() < 14)
+      e = "a: needs at least 14 coefficients, has " + std::to_string(w.a.size());
+    else if (w.b.size() < 11)
+      e = "b: needs at least 11 coefficients, has " + std::to_string(w.b.size());
+    return e.empty();
+  });
+}
+
+// A wheel pushes the car body on its own object or above it; without one the scene does not load.
+[[maybe_unused]] static const bool wheelNeedsBody =
+    platform::addLinkedCheck(typeid(Wheel), [](const platform::Component& c, std::string& e) {
+      if (c.gameObject().getComponentInParent<platform::RigidBody>()) return true;
+      e = "body: no RigidBody on the wheel's object or above it";
+      return false;
+    });
