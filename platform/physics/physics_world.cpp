@@ -5,6 +5,7 @@
 
 #include "platform/app/engine_setup.h"
 #include "platform/core/log.h"
+#include "platform/physics/bullet_memory.h"
 #include "platform/physics/collider_shapes.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/physics.h"
@@ -116,7 +117,9 @@ WorldState::~WorldState() = default;
 
 // ------------------------------------------------------------------ the world
 
-PhysicsWorld::PhysicsWorld() : state_(std::make_unique<WorldState>()) {}
+// Before the first world (and, through the initialiser below, before main): Bullet's blocks must
+// all come from the same allocator.
+PhysicsWorld::PhysicsWorld() : state_((useBulletMemoryPools(), std::make_unique<WorldState>())) {}
 
 PhysicsWorld::~PhysicsWorld() {
   if (cachedWorld == this) {
@@ -872,6 +875,7 @@ void PhysicsWorld::endContactsOf(Collider& c) {
   }
 }
 
+[[maybe_unused]] static const bool kBulletPools = useBulletMemoryPools();
 [[maybe_unused]] static const bool kPhysicsFactory = registerSystemFactory(
     SystemOrder::Physics, [](Engine& engine, const RunOptions&) { engine.addSystem(std::make_unique<PhysicsWorld>()); });
 

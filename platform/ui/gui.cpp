@@ -30,7 +30,7 @@ void GuiContext::begin(Vec2 screen, TextMeasurer measure, std::vector<Release> r
   screen_ = screen;
   measure_ = std::move(measure);
   releases_ = std::move(releases);
-  painter_ = std::make_unique<UiPainter>(out, screen);
+  painter_.emplace(out, screen);
   record_ = &record;
   groups_.clear();
   nextGroupId_ = 0;
@@ -44,13 +44,19 @@ void GuiContext::begin(Vec2 screen, TextMeasurer measure, std::vector<Release> r
 void GuiContext::end() {
   while (!groups_.empty()) {
     Group& g = groups_.back();
-    thisFrame_[g.id] = {g.fixed - (g.items ? kGap : 0), g.flexCount};
+    remember(thisFrame_, g.id, {g.fixed - (g.items ? kGap : 0), g.flexCount, true});
     groups_.pop_back();
   }
-  lastFrame_ = std::move(thisFrame_);
+  std::swap(lastFrame_, thisFrame_);
   thisFrame_.clear();
   record_ = nullptr;
   if (g_current == this) g_current = nullptr;
+}
+
+void GuiContext::remember(GroupMemories& m, int id, GroupMemory g) {
+  if (id < 0) return;
+  if (static_cast<size_t>(id) >= m.size()) m.resize(static_cast<size_t>(id) + 1);
+  m[static_cast<size_t>(id)] = g;
 }
 
 Vec2 GuiContext::measure(const std::string& text, int fontSize) const {
@@ -86,10 +92,13 @@ void GuiContext::beginGroup(bool horizontal, const Rect* area) {
     g.origin = parent.origin + parent.cursor;
     g.available = {std::max(0.0f, parent.available.x - parent.cursor.x), std::max(0.0f, parent.available.y - parent.cursor.y)};
   }
-  auto it = lastFrame_.find(g.id);
-  if (it != lastFrame_.end() && it->second.flexCount > 0) {
+  const GroupMemory* it =
+      g.id >= 0 && static_cast<size_t>(g.id) < lastFrame_.size() && lastFrame_[static_cast<size_t>(g.id)].known
+          ? &lastFrame_[static_cast<size_t>(g.id)]
+          : nullptr;
+  if (it && it->flexCount > 0) {
     float main = horizontal ? g.available.x : g.available.y;
-    g.flexSize = std::max(0.0f, (main - it->second.fixed) / static_cast<float>(it->second.flexCount));
+    g.flexSize = std::max(0.0f, (main - it->fixed) / static_cast<float>(it->flexCount));
   }
   groups_.push_back(g);
 }
@@ -99,7 +108,7 @@ void GuiContext::endGroup(bool area) {
   if (groups_.size() <= 1 || groups_.back().area != area) return;
   Group g = groups_.back();
   groups_.pop_back();
-  thisFrame_[g.id] = {g.fixed - (g.items ? kGap : 0), g.flexCount};  // no gap after the last item
+  remember(thisFrame_, g.id, {g.fixed - (g.items ? kGap : 0), g.flexCount, true});  // no gap after the last item
   if (area) return;
   Vec2 size = g.horizontal ? Vec2{g.cursor.x > 0 ? g.cursor.x - (g.items ? kGap : 0) : 0, g.cross}
                            : Vec2{g.cross, g.cursor.y > 0 ? g.cursor.y - (g.items ? kGap : 0) : 0};

@@ -1,7 +1,7 @@
 #pragma once
 // The state of the immediate-mode GUI during one frame's GUI passes: where it draws, which
 // pointer releases may count as clicks, and the layout groups in use. The UI system owns it.
-#include <map>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/gui.h"
@@ -53,17 +53,21 @@ class GuiContext {
   struct GroupMemory {
     float fixed = 0;
     int flexCount = 0;
+    bool known = false;
   };
+  // By group id (ids count up from 0 each frame); kept between frames so steady frames allocate nothing.
+  using GroupMemories = std::vector<GroupMemory>;
+  static void remember(GroupMemories& m, int id, GroupMemory g);
   void advance(Group& g, Vec2 size, bool gap);
 
   Vec2 screen_;
   TextMeasurer measure_;
   std::vector<Release> releases_;
-  std::unique_ptr<UiPainter> painter_;
+  std::optional<UiPainter> painter_;
   std::vector<GuiRecordEntry>* record_ = nullptr;
   std::vector<Group> groups_;
   int nextGroupId_ = 0;
-  std::map<int, GroupMemory> lastFrame_, thisFrame_;
+  GroupMemories lastFrame_, thisFrame_;
 };
 
 }  // namespace platform

@@ -9,10 +9,12 @@
 
 namespace platform {
 
-UiInput readUiInput(Engine& engine) {
-  UiInput in;
+void readUiInput(Engine& engine, UiInput& in) {
+  in.pointers.clear();
+  in.navigation = {};
+  in.submit = in.cancel = false;
   InputSystem* input = engine.system<InputSystem>();
-  if (!input) return in;
+  if (!input) return;
   UiPointer mouse;
   mouse.id = -1;
   mouse.position = input->mousePosition();
@@ -50,7 +52,6 @@ UiInput readUiInput(Engine& engine) {
                       tap("Vertical", KeyCode::DownArrow, KeyCode::UpArrow)};
   in.submit = input->buttonDownIfKnown("Submit");
   in.cancel = input->buttonDownIfKnown("Cancel");
-  return in;
 }
 
 void setVirtualTouchAxis(const void* source, const std::string& axis, float value, bool held) {

@@ -25,8 +25,9 @@ struct UiInput {
   bool cancel = false;  // went down this frame
 };
 
-// Reads this frame's UI input from the engine's input system (nothing when there is none).
-UiInput readUiInput(Engine& engine);
+// Reads this frame's UI input from the engine's input system into `into` (nothing when there is
+// none), reusing its room so steady frames allocate nothing.
+void readUiInput(Engine& engine, UiInput& into);
 
 }  // namespace platform
 

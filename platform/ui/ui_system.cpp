@@ -74,7 +74,10 @@ Widget* UiSystem::widgetAt(Vec2 p) const {
 
 void UiSystem::beginFrame() {
   followRendererScreen();
-  frameInput_ = source_ ? source_() : readUiInput(engine_);
+  if (source_)
+    frameInput_ = source_();
+  else
+    readUiInput(engine_, frameInput_);
   guiReleases_.clear();
   handlePointers(frameInput_);
   handleNavigation(frameInput_);
