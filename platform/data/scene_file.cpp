@@ -1,12 +1,14 @@
 #include "platform/data/scene_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "platform/core/log.h"
 #include "platform/data/scene_plan.h"
+#include "platform/render/model.h"
 
 namespace platform {
 
@@ -198,10 +200,97 @@ class Reader {
         if (!readComponents(v, file, o)) return false;
         continue;
       }
+      if (k == "model") {
+        if (!expandModel(v, file, index)) return false;
+        continue;
+      }
       std::string message;
       bool known = false;
       if (!readProperty(k, v, o, message, known)) return fail(*file, o.id, k, known ? message : "unknown field");
     }
+    return true;
+  }
+
+  // A model's nodes become children of the object: ids "OBJECT/NODE", named after the nodes, each
+  // with a mesh filter and renderer for its part (a node of several parts gets children "NODE.k").
+  bool expandModel(const Json& v, const std::string* file, int owner) {
+    std::string ownerId = plan_.objects_[static_cast<size_t>(owner)].id;
+    if (!v.is_string()) return fail(*file, ownerId, "model", "expected a .glb file name, found " + jsonKind(v));
+    const std::string& rel = v.get_ref<const std::string&>();
+    if (rel.empty() || rel[0] == '/' || rel.find("..") != std::string::npos)
+      return fail(*file, ownerId, "model", "'" + rel + "' must name a file inside the assets folder");
+    std::string why;
+    std::string path = assetsDir_ + "/" + rel;
+    auto model = Model::cached(path, why);
+    if (!model) return fail(*file, ownerId, "model", why);
+    const TypeInfo* filterType = Registry::instance().find("MeshFilter");
+    const TypeInfo* rendererType = Registry::instance().find("MeshRenderer");
+    if (!filterType || !rendererType) return fail(*file, ownerId, "model", "the renderer's components are not registered");
+    auto doc = std::make_shared<Json>(Json::array());
+    std::vector<int> planIndex(model->nodes.size());
+    size_t partIndex = 0;
+    // Components are built from JSON that the plan keeps alive with its documents.
+    auto pieces = [&](const ModelPart& part) {
+      Json filter = {{"mesh", {{"model", path}, {"part", partIndex++}}}};
+      Json renderer = Json::object();
+      ModelMaterial mat;
+      if (part.material >= 0) mat = model->materials[static_cast<size_t>(part.material)];
+      auto srgb = [](float c) { return std::pow(std::max(c, 0.0f), 1 / 2.2f); };
+      renderer["color"] = {srgb(mat.baseColor.r), srgb(mat.baseColor.g), srgb(mat.baseColor.b), mat.baseColor.a};
+      if (!mat.baseColorTexture.empty()) renderer["texture"] = mat.baseColorTexture;
+      Json m = {{"_Metallic", mat.metallic}, {"_Roughness", mat.roughness}};
+      if (mat.emissive.sqrMagnitude() > 0) m["_Emission"] = {mat.emissive.x, mat.emissive.y, mat.emissive.z};
+      if (!mat.normalTexture.empty()) m["_NormalMap"] = mat.normalTexture;
+      if (!mat.emissiveTexture.empty()) m["_EmissionMap"] = mat.emissiveTexture;
+      renderer["material"] = std::move(m);
+      if (mat.transparent) renderer["castShadows"] = false;
+      doc->push_back(std::move(filter));
+      doc->push_back(std::move(renderer));
+    };
+    for (size_t n = 0; n < model->nodes.size(); ++n) {
+      const ModelNode& node = model->nodes[n];
+      int parent = node.parent < 0 ? owner : planIndex[static_cast<size_t>(node.parent)];
+      std::string base = plan_.objects_[static_cast<size_t>(parent)].id + "/" + node.name;
+      std::string id = base;
+      for (int k = 2; plan_.ids.count(id); ++k) id = base + "." + std::to_string(k);
+      auto add = [&](const std::string& objectId, const std::string& name, int parentIndex, const ModelPart* part, Vec3 position,
+                     Quat rotation, Vec3 scale) {
+        if (plan_.objects_.size() >= kMaxObjects) return -1;
+        int index = static_cast<int>(plan_.objects_.size());
+        ObjectPlan o;
+        o.id = objectId;
+        o.scope = plan_.objects_[static_cast<size_t>(owner)].scope;
+        o.file = file;
+        o.name = name;
+        o.parent = parentIndex;
+        o.position = position, o.rotation = rotation, o.scale = scale;
+        if (part) {
+          size_t at = doc->size();
+          pieces(*part);
+          o.components.push_back({filterType, nullptr, {}});
+          o.components.push_back({rendererType, nullptr, {}});
+          pendingFields_.push_back({index, doc, at});
+        }
+        plan_.objects_.push_back(std::move(o));
+        plan_.ids[objectId] = index;
+        return index;
+      };
+      const ModelPart* first = node.parts.empty() ? nullptr : &node.parts[0];
+      int me = add(id, node.name, parent, first, node.position, node.rotation, node.scale);
+      if (me < 0) return fail(*file, ownerId, "model", "more than " + std::to_string(kMaxObjects) + " objects");
+      planIndex[n] = me;
+      for (size_t k = 1; k < node.parts.size(); ++k)
+        if (add(id + "." + std::to_string(k), node.name + "." + std::to_string(k), me, &node.parts[k], {}, {}, {1, 1, 1}) < 0)
+          return fail(*file, ownerId, "model", "more than " + std::to_string(kMaxObjects) + " objects");
+    }
+    plan_.documents.push_back(doc);
+    // The component plans point into the document only now that it stops growing.
+    for (const PendingFields& p : pendingFields_) {
+      auto& comps = plan_.objects_[static_cast<size_t>(p.object)].components;
+      comps[0].fields = &(*p.doc)[p.at];
+      comps[1].fields = &(*p.doc)[p.at + 1];
+    }
+    pendingFields_.clear();
     return true;
   }
 
@@ -280,8 +369,15 @@ class Reader {
     return true;
   }
 
+  struct PendingFields {
+    int object;
+    std::shared_ptr<Json> doc;
+    size_t at;
+  };
+
   JsonScenePlan& plan_;
   std::string assetsDir_;
+  std::vector<PendingFields> pendingFields_;
   std::vector<std::string> stack_;
   std::map<std::string, std::pair<std::shared_ptr<const Json>, const std::string*>> cache_;
 };

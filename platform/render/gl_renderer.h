@@ -102,9 +102,9 @@ class GlRenderer : public RenderDevice {
   struct GpuMesh {
     std::weak_ptr<Mesh> owner;
     uint64_t version = 0;
-    GLuint vao = 0, positions = 0, normals = 0, uvs = 0, colors = 0, indices = 0;
+    GLuint vao = 0, positions = 0, normals = 0, uvs = 0, colors = 0, indices = 0, tangents = 0;
     GLsizei indexCount = 0;
-    bool hasNormals = false, hasUv = false, hasColors = false;
+    bool hasNormals = false, hasUv = false, hasColors = false, hasTangents = false;
   };
   struct Instance {
     float data[kInstanceFloats];
@@ -120,8 +120,9 @@ class GlRenderer : public RenderDevice {
     bool vertexAlpha;
     bool cull;
     bool castShadows;
-    float texScale, gloss;
+    float texScale, metallic, roughness;
     Vec3 emission;
+    std::string normalMap, emissionMap;
     bool operator<(const BatchKey& o) const;
   };
   struct Batch {
@@ -145,9 +146,12 @@ class GlRenderer : public RenderDevice {
   void drawShadowMap(const Vec3& sunDir, const Camera& camera, float far, Mat4& shadowMatrix);
   void drawBatches(GlProgram& program, const std::vector<std::pair<BatchKey, Batch>>& batches, bool shadowPass);
   void bindInstances(const std::vector<const Instance*>& items);
-  void drawSky(const Mat4& viewProj, Vec3 cameraPos, Vec3 sunDir, Vec3 sunColor);
+  void drawSky(const Mat4& viewProj, Vec3 cameraPos, Vec3 sunDir, Vec3 sunColor, int cubeFace = -1);
+  // The sky seen in every direction, for reflections; drawn again only when the sun changes.
+  void captureEnvironment(Vec3 sunDir, Vec3 sunColor);
   void drawParticlesAndSprites(const Camera& camera, const Mat4& viewProj, Vec2 fog);
   void runPostProcess(Engine& engine, Camera& camera);
+  void resolveMsaa(int width, int height);
   void copyImage(RenderImage& from, RenderImage& to);
   void drawFullScreen();
 
@@ -165,6 +169,8 @@ class GlRenderer : public RenderDevice {
   GLuint emptyVao_ = 0, instanceBuffer_ = 0, dynamicVao_ = 0, dynamicBuffer_ = 0;
   size_t instanceCapacity_ = 0, dynamicCapacity_ = 0;
   GLuint shadowTexture_ = 0, shadowFbo_ = 0;
+  GLuint envCube_ = 0, envFbo_ = 0;
+  Vec3 envSunDir_, envSunColor_{-1, -1, -1};
   int shadowSize_ = 0;
   GLuint msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
   int msaaWidth_ = 0, msaaHeight_ = 0, msaaSamples_ = 0;
@@ -183,6 +189,7 @@ class GlRenderer : public RenderDevice {
   std::vector<float> dynamicVertices_;
   FrameStats stats_;
   bool useMsaa_ = false;
+  bool blobShadows_ = false;  // this camera draws blob shadows (no shadow map)
 };
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include "platform/render/gl_renderer.h"
 #include "platform/render/gl_shaders.h"
 #include "platform/render/material.h"
+#include "platform/render/model.h"
 #include "platform/render/texture_names.h"
 
 namespace platform {
@@ -219,9 +220,9 @@ GlRenderer::GpuMesh* GlRenderer::gpuMesh(const std::shared_ptr<Mesh>& mesh) {
   }
   if (inserted) {
     glGenVertexArrays(1, &g.vao);
-    GLuint b[5];
-    glGenBuffers(5, b);
-    g.positions = b[0], g.normals = b[1], g.uvs = b[2], g.colors = b[3], g.indices = b[4];
+    GLuint b[6];
+    glGenBuffers(6, b);
+    g.positions = b[0], g.normals = b[1], g.uvs = b[2], g.colors = b[3], g.indices = b[4], g.tangents = b[5];
   }
   g.owner = mesh;
   if (g.version != mesh->version()) uploadMesh(g, *mesh);
@@ -248,6 +249,7 @@ void GlRenderer::uploadMesh(GpuMesh& g, const Mesh& m) {
   upload(g.normals, 1, 3, m.normals().data(), m.normals().size(), g.hasNormals);
   upload(g.uvs, 2, 2, m.uv().data(), m.uv().size(), g.hasUv);
   upload(g.colors, 3, 4, m.colors().data(), m.colors().size(), g.hasColors);
+  upload(g.tangents, 12, 4, m.tangents().data(), m.tangents().size(), g.hasTangents);
   // Only whole triangles whose corners exist are drawn.
   std::vector<GLuint> idx;
   idx.reserve(m.triangles().size());
@@ -272,8 +274,8 @@ void GlRenderer::pruneMeshes() {
   for (auto it = meshes_.begin(); it != meshes_.end();) {
     if (it->second.owner.expired()) {
       GpuMesh& g = it->second;
-      GLuint buffers[] = {g.positions, g.normals, g.uvs, g.colors, g.indices};
-      glDeleteBuffers(5, buffers);
+      GLuint buffers[] = {g.positions, g.normals, g.uvs, g.colors, g.indices, g.tangents};
+      glDeleteBuffers(6, buffers);
       glDeleteVertexArrays(1, &g.vao);
       it = meshes_.erase(it);
     } else {
@@ -286,6 +288,16 @@ GLuint GlRenderer::proceduralTexture(const std::string& requested) {
   const std::string name = requested.empty() ? "white" : requested;
   auto it = textures_.find(name);
   if (it != textures_.end()) return it->second;
+  if (const ImageTexture* image = imageTexture(name)) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image->rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    setTextureSampling(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT);
+    textures_[name] = t;
+    return t;
+  }
   if (!isProceduralTexture(name)) {
     Log::warning("Unknown texture '" + name + "': drawn plain white");
     GLuint white = proceduralTexture("white");

@@ -7,6 +7,7 @@
 
 #include "platform/core/log.h"
 #include "platform/math/mathf.h"
+#include "platform/render/blob_shadow.h"
 #include "platform/render/camera.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/gl_shaders.h"
@@ -92,9 +93,10 @@ struct GlRenderer::SceneLights {
 };
 
 bool GlRenderer::BatchKey::operator<(const BatchKey& o) const {
-  return std::tie(transparent, mesh, texture, vertexAlpha, cull, castShadows, texScale, gloss, emission.x, emission.y,
-                  emission.z) < std::tie(o.transparent, o.mesh, o.texture, o.vertexAlpha, o.cull, o.castShadows, o.texScale,
-                                         o.gloss, o.emission.x, o.emission.y, o.emission.z);
+  return std::tie(transparent, mesh, texture, vertexAlpha, cull, castShadows, texScale, metallic, roughness, emission.x,
+                  emission.y, emission.z, normalMap, emissionMap) <
+         std::tie(o.transparent, o.mesh, o.texture, o.vertexAlpha, o.cull, o.castShadows, o.texScale, o.metallic, o.roughness,
+                  o.emission.x, o.emission.y, o.emission.z, o.normalMap, o.emissionMap);
 }
 
 void GlRenderer::collect(Engine& engine) {
@@ -131,9 +133,19 @@ void GlRenderer::collect(Engine& engine) {
     key.cull = !key.transparent && mesh == Mesh::primitive(mesh->name());
     key.castShadows = r->castShadows && !key.transparent;
     key.texScale = r->material.hasProperty("_TextureScale") ? r->material.getFloat("_TextureScale") : 1.0f;
-    key.gloss = clamp01(r->material.getFloat("_Glossiness"));
-    Vec4 e = r->material.getVector("_Emission");
+    // Metallic-roughness from models; older scenes give a glossiness, which reads as smoothness.
+    const Material& mat = r->material;
+    key.metallic = clamp01(mat.getFloat("_Metallic"));
+    key.roughness =
+        mat.hasProperty("_Roughness") ? clamp01(mat.getFloat("_Roughness")) : 1.0f - 0.75f * clamp01(mat.getFloat("_Glossiness"));
+    Vec4 e = mat.getVector("_Emission");
     key.emission = {e.x, e.y, e.z};
+    auto map = [&](const char* name) {
+      auto it = mat.textures().find(name);
+      return it == mat.textures().end() ? std::string() : it->second.procedural;
+    };
+    key.normalMap = map("_NormalMap");
+    key.emissionMap = map("_EmissionMap");
     instances_.push_back(inst);
     instanceKeys_.emplace_back(mesh, std::move(key));
   });
@@ -170,13 +182,26 @@ void GlRenderer::drawBatches(GlProgram& program, const std::vector<std::pair<Bat
     if (!g->hasNormals) glVertexAttrib3f(1, 0, 1, 0);
     if (!g->hasUv) glVertexAttrib2f(2, 0, 0);
     if (!g->hasColors) glVertexAttrib4f(3, 1, 1, 1, 1);
+    if (!g->hasTangents) glVertexAttrib4f(12, 0, 0, 0, 1);
     bindInstances(batch.items);
     if (!shadowPass) {
       glActiveTexture(GL_TEXTURE0);
       glBindTexture(GL_TEXTURE_2D, proceduralTexture(key.texture));
       glUniform1i(program.loc("uVertexAlpha"), key.vertexAlpha ? 1 : 0);
       glUniform1f(program.loc("uTexScale"), key.texScale);
-      glUniform1f(program.loc("uGloss"), key.gloss);
+      glUniform1f(program.loc("uMetallic"), key.metallic);
+      glUniform1f(program.loc("uRoughness"), key.roughness);
+      glUniform1i(program.loc("uHasNormalMap"), key.normalMap.empty() ? 0 : 1);
+      glUniform1i(program.loc("uHasEmissionMap"), key.emissionMap.empty() ? 0 : 1);
+      if (!key.normalMap.empty()) {
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, proceduralTexture(key.normalMap));
+      }
+      if (!key.emissionMap.empty()) {
+        glActiveTexture(GL_TEXTURE3);
+        glBindTexture(GL_TEXTURE_2D, proceduralTexture(key.emissionMap));
+      }
+      glActiveTexture(GL_TEXTURE0);
       glUniform3f(program.loc("uEmission"), key.emission.x, key.emission.y, key.emission.z);
       if (key.transparent) {
         glEnable(GL_BLEND);
@@ -253,7 +278,7 @@ void GlRenderer::drawShadowMap(const Vec3& sunDir, const Camera& camera, float f
   for (size_t i = 0; i < instances_.size(); ++i) {
     const BatchKey& key = instanceKeys_[i].second;
     if (!key.castShadows || !sphereVisible(planes, instances_[i].center, instances_[i].radius)) continue;
-    BatchKey k{key.mesh, {}, false, false, false, true, 1, 0, {}};
+    BatchKey k{key.mesh, {}, false, false, false, true, 1, 0, 1, {}, {}, {}};
     Batch& b = grouped[k];
     b.mesh = instanceKeys_[i].first;
     b.items.push_back(&instances_[i]);
@@ -263,8 +288,9 @@ void GlRenderer::drawShadowMap(const Vec3& sunDir, const Camera& camera, float f
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void GlRenderer::drawSky(const Mat4& viewProj, Vec3 cameraPos, Vec3 sunDir, Vec3 sunColor) {
+void GlRenderer::drawSky(const Mat4& viewProj, Vec3 cameraPos, Vec3 sunDir, Vec3 sunColor, int cubeFace) {
   sky_.use();
+  glUniform1i(sky_.loc("uFace"), cubeFace);
   Mat4 inv = viewProj.inverse();
   glUniformMatrix4fv(sky_.loc("uInvViewProj"), 1, GL_FALSE, inv.m);
   glUniform3f(sky_.loc("uCameraPos"), cameraPos.x, cameraPos.y, cameraPos.z);
@@ -278,8 +304,35 @@ void GlRenderer::drawSky(const Mat4& viewProj, Vec3 cameraPos, Vec3 sunDir, Vec3
   glDisable(GL_CULL_FACE);
   glBindVertexArray(emptyVao_);
   glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++stats_.sceneDrawCalls;
+  if (cubeFace < 0) ++stats_.sceneDrawCalls;  // the reflection cube is drawn once, not per frame
   glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::captureEnvironment(Vec3 sunDir, Vec3 sunColor) {
+  if (envCube_ && distance(sunDir, envSunDir_) < 1e-4f && distance(sunColor, envSunColor_) < 1e-4f) return;
+  constexpr int kSize = 64;
+  if (!envCube_) {
+    glGenTextures(1, &envCube_);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, envCube_);
+    for (int f = 0; f < 6; ++f)
+      glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &envFbo_);
+  }
+  envSunDir_ = sunDir, envSunColor_ = sunColor;
+  glBindFramebuffer(GL_FRAMEBUFFER, envFbo_);
+  glViewport(0, 0, kSize, kSize);
+  glDisable(GL_SCISSOR_TEST);
+  for (int f = 0; f < 6; ++f) {
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, envCube_, 0);
+    drawSky(Mat4(), {}, sunDir, sunColor, f);
+  }
+  glBindTexture(GL_TEXTURE_CUBE_MAP, envCube_);
+  glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 }
 
 void GlRenderer::drawParticlesAndSprites(const Camera& camera, const Mat4& viewProj, Vec2 fog) {
@@ -303,6 +356,22 @@ void GlRenderer::drawParticlesAndSprites(const Camera& camera, const Mat4& viewP
       Color c = p.color;
       c.a *= 1 - clamp01(p.age / std::max(p.lifetime, 1e-6f));
       quad(out, corner, c);
+    }
+  }
+  if (blobShadows_) {
+    for (BlobShadow* b : engine_->findObjectsOfType<BlobShadow>()) {
+      float a = b->isActiveAndEnabled() ? b->strength() : 0.0f;
+      if (a <= 0) continue;
+      // Laid on the ground under the object, turned with its heading.
+      Vec3 n = b->groundNormal().normalized();
+      Vec3 fwd = b->transform().forward();
+      fwd = (fwd - n * dot(fwd, n)).normalized();
+      if (fwd.sqrMagnitude() < 0.5f) fwd = Vec3::forward();
+      Vec3 side = cross(n, fwd).normalized();
+      Vec3 c = b->groundPoint() + n * 0.04f;
+      Vec3 r = side * (b->size.x * 0.5f), f = fwd * (b->size.y * 0.5f);
+      Vec3 corner[4] = {c - r - f, c + r - f, c + r + f, c - r + f};
+      quad(byTexture["particle"], corner, Color(0, 0, 0, a));
     }
   }
   for (SpriteRenderer* s : engine_->findObjectsOfType<SpriteRenderer>()) {
@@ -395,6 +464,7 @@ void GlRenderer::drawCamera(Camera& camera, RenderImage& target) {
   }
   stats_.lights = L.count;
 
+  captureEnvironment(L.sunDir, L.sunColor);
   Mat4 shadowMatrix;
   if (L.sunShadows) drawShadowMap(L.sunDir, camera, far, shadowMatrix);
   stats_.shadows = L.sunShadows;
@@ -459,10 +529,19 @@ void GlRenderer::drawCamera(Camera& camera, RenderImage& target) {
   glUniform1i(lit_.loc("uTex"), 0);
   glUniform1i(lit_.loc("uShadowMap"), 1);
   glUniform1i(lit_.loc("uShadowOn"), L.sunShadows ? 1 : 0);
+  glUniform1i(lit_.loc("uNormalMap"), 2);
+  glUniform1i(lit_.loc("uEmissionMap"), 3);
+  glUniform1i(lit_.loc("uEnvMap"), 4);
+  glActiveTexture(GL_TEXTURE4);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, envCube_);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, L.sunShadows ? shadowTexture_ : 0);
   glActiveTexture(GL_TEXTURE0);
   drawBatches(lit_, batches, false);
+  glActiveTexture(GL_TEXTURE4);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  glActiveTexture(GL_TEXTURE0);
+  blobShadows_ = !L.sunShadows;
   drawParticlesAndSprites(camera, viewProj, fog);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_CULL_FACE);
@@ -491,6 +570,12 @@ void GlRenderer::runPostProcess(Engine& engine, Camera& camera) {
   copyImage(post_[current], frame_);
 }
 
+void GlRenderer::resolveMsaa(int width, int height) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_.framebuffer());
+  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
 void GlRenderer::renderCameras(Engine& engine, int screenWidth, int screenHeight) {
   DriverAllocations driver;
   context_->makeCurrent();
@@ -513,9 +598,9 @@ void GlRenderer::renderCameras(Engine& engine, int screenWidth, int screenHeight
   bool anyPost = false;
   for (Camera* c : cameras)
     if (!c->targetTexture && !engine.postProcessors(c->gameObject()).empty()) anyPost = true;
-  // Multisampling resolves once at the end, so it is used only when no camera post-processes.
+  // Multisampled cameras resolve into the frame image, where their post-processing runs.
   int samples = std::min(q.antiAliasing, maxSamples_);
-  useMsaa_ = samples > 1 && !anyPost;
+  useMsaa_ = samples > 1;
   if (useMsaa_ && (msaaWidth_ != rw || msaaHeight_ != rh || msaaSamples_ != samples)) {
     if (!msaaFbo_) glGenFramebuffers(1, &msaaFbo_);
     if (!msaaColor_) glGenRenderbuffers(1, &msaaColor_);
@@ -545,13 +630,10 @@ void GlRenderer::renderCameras(Engine& engine, int screenWidth, int screenHeight
       continue;
     }
     drawCamera(*c, frame_);
-    if (!useMsaa_) runPostProcess(engine, *c);
+    if (useMsaa_ && anyPost) resolveMsaa(rw, rh);
+    runPostProcess(engine, *c);
   }
-  if (useMsaa_) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, frame_.framebuffer());
-    glBlitFramebuffer(0, 0, rw, rh, 0, 0, rw, rh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  }
+  if (useMsaa_ && !anyPost) resolveMsaa(rw, rh);
   pruneMeshes();
 }
 

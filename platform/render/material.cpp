@@ -121,8 +121,10 @@ bool Material::fromJson(const nlohmann::json& j, Material& out, std::string& err
         c[i] = v[i].get<float>();
       }
       out.setVector(name, Vec4(c[0], c[1], c[2], c[3]));
+    } else if (v.is_string() && name.size() > 3 && name.compare(name.size() - 3, 3, "Map") == 0) {
+      out.setTexture(name, v.get<std::string>());  // texture maps (_NormalMap, _EmissionMap) name a texture
     } else {
-      error = name + ": expected a number or a list of 3 or 4 numbers";
+      error = name + ": expected a number, a list of 3 or 4 numbers, or for a ...Map a texture name";
       return false;
     }
   }

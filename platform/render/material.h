@@ -91,7 +91,9 @@ class Material {
   const std::map<std::string, Vec4>& vectors() const { return vectors_; }
   const std::map<std::string, TextureBinding>& textures() const { return textures_; }
   // Scene files set a mesh renderer's lit-shader properties as an object of names to numbers
-  // (floats) or 3-4 number arrays (vectors): {"_TextureScale": 20, "_Emission": [1, 0.8, 0]}.
+  // (floats) or 3-4 number arrays (vectors): {"_TextureScale": 20, "_Emission": [1, 0.8, 0]};
+  // names ending in "Map" take a texture name ({"_NormalMap": "..."}). Models set "_Metallic",
+  // "_Roughness", "_NormalMap" and "_EmissionMap".
   static bool fromJson(const nlohmann::json& j, Material& out, std::string& error);
 
   bool hasCustomState() const {

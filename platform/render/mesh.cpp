@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/math/mathf.h"
+#include "platform/render/model.h"
 
 namespace platform {
 
@@ -348,12 +349,31 @@ bool heightFieldFromJson(const nlohmann::json& j, MeshHandle& out, std::string& 
 
 }  // namespace
 
+// {"model": "PATH.glb", "part": k}: the k-th part of a model (the scene reader writes these).
+static bool modelPartFromJson(const nlohmann::json& j, MeshHandle& out, std::string& error) {
+  if (!j["model"].is_string() || !j.contains("part") || !j["part"].is_number_unsigned()) {
+    error = "a model mesh is {\"model\": \"FILE.glb\", \"part\": index}";
+    return false;
+  }
+  auto model = Model::cached(j["model"].get<std::string>(), error);
+  if (!model) return false;
+  auto parts = model->allParts();
+  size_t k = j["part"].get<size_t>();
+  if (k >= parts.size()) {
+    error = "the model '" + model->file + "' has " + std::to_string(parts.size()) + " parts, not " + std::to_string(k + 1);
+    return false;
+  }
+  out = MeshHandle(parts[k]->mesh);
+  return true;
+}
+
 bool MeshHandle::fromJson(const nlohmann::json& j, MeshHandle& out, std::string& error) {
   if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
     out = MeshHandle();
     return true;
   }
   if (j.is_object() && j.contains("heights")) return heightFieldFromJson(j, out, error);
+  if (j.is_object() && j.contains("model")) return modelPartFromJson(j, out, error);
   if (!j.is_string()) {
     error = "expected a mesh name or a height field {\"heights\": [[...]], \"cellSize\": s}";
     return false;

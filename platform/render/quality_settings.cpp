@@ -85,8 +85,8 @@ bool readLevel(const nlohmann::json& j, QualityLevel& out, std::string& error) {
 const std::vector<QualityLevel>& QualitySettings::builtInLevels() {
   static const std::vector<QualityLevel> levels{
       {"Very Low", 0.5f, false, 512, 0, 200, 300, 2},    {"Low", 0.6f, false, 512, 0, 400, 500, 4},
-      {"Medium", 0.75f, false, 1024, 0, 800, 700, 8},    {"High", 1.0f, true, 1024, 0, 1500, 1000, 8},
-      {"Very High", 1.0f, true, 2048, 2, 3000, 1500, 8}, {"Ultra", 1.0f, true, 2048, 4, 5000, 2000, 8},
+      {"Medium", 0.75f, false, 1024, 2, 800, 700, 8},    {"High", 1.0f, true, 1024, 4, 1500, 1000, 8},
+      {"Very High", 1.0f, true, 2048, 4, 3000, 1500, 8}, {"Ultra", 1.0f, true, 2048, 4, 5000, 2000, 8},
   };
   return levels;
 }

@@ -33,7 +33,7 @@ class Scene:
         o = {"id": id}
         if parent:
             o["parent"] = parent
-        for k in ("name", "tag", "layer", "active", "position", "rotation", "scale"):
+        for k in ("name", "tag", "layer", "active", "position", "rotation", "scale", "model"):
             if k in props and props[k] is not None:
                 o[k] = props[k]
         if components:
@@ -201,20 +201,14 @@ def showroom(s, with_car=True):
     camera(s, position=(0, 3.2, -9.5), rotation=(12, 0, 0), parent="orbit")
 
 
-def car_model(s, id, parent=None, color=(0.9, 0.2, 0.1, 1), position=(0, 0, 0), rotation=None):
-    """A display car of primitives (no physics), 4.2 m long, for menus."""
-    color = list(color)
+CAR_PAINTS = {(0.9, 0.18, 0.12, 1): "red", (0.25, 0.45, 0.8, 1): "blue", (0.9, 0.75, 0.3, 1): "yellow"}
+
+
+def car_model(s, id, parent=None, color=(0.9, 0.2, 0.1, 1), position=(0, 0, 0), rotation=None, paint=None):
+    """A display car (no physics) from the arcade car's model and tyres, 4.2 m long, for menus."""
+    paint = paint or CAR_PAINTS.get(tuple(color), "red")
     s.add(id, [], parent=parent, position=list(position), rotation=rotation)
-    box(s, id + "Body", [0, 0.62, 0], [1.9, 0.55, 4.2], color, collide=False, parent=id,
-        material={"_Glossiness": 0.8})
-    box(s, id + "Cabin", [0, 1.1, -0.25], [1.6, 0.5, 2.1], [0.12, 0.16, 0.22, 1], collide=False, parent=id,
-        material={"_Glossiness": 0.9})
-    box(s, id + "Stripe", [0, 0.905, 0.9], [0.4, 0.02, 2.1], [1, 1, 1, 1], collide=False, parent=id)
-    for i, (x, z) in enumerate([(-0.85, 1.35), (0.85, 1.35), (-0.85, -1.35), (0.85, -1.35)]):
-        box(s, f"{id}Wheel{i}", [x, 0.36, z], [0.72, 0.14, 0.72], [0.08, 0.08, 0.09, 1], shape="cylinder",
-            collide=False, parent=id, rotation=[0, 0, 90])
-    for i, x in enumerate([-0.62, 0.62]):
-        box(s, f"{id}Lamp{i}", [x, 0.68, 2.11], [0.42, 0.16, 0.04], [1, 0.95, 0.8, 1], collide=False, parent=id,
-            material={"_Emission": [1, 0.95, 0.8]})
-        box(s, f"{id}Tail{i}", [x, 0.7, -2.11], [0.42, 0.14, 0.04], [0.9, 0.05, 0.05, 1], collide=False,
-            parent=id, material={"_Emission": [0.8, 0.02, 0.02]})
+    s.add(id + "Body", [], parent=id, model=f"models/arcade_car_{paint}.glb")
+    for i, (x, z) in enumerate([(-0.9, 1.35), (0.9, 1.35), (-0.9, -1.35), (0.9, -1.35)]):
+        s.add(f"{id}Wheel{i}", [], parent=id, position=[x, 0.35, z], rotation=[0, 180 if x < 0 else 0, 0],
+              model="models/tyre.glb")

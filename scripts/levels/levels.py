@@ -297,7 +297,8 @@ def oval_race():
     for i, (x, z) in enumerate(grid):
         s.prefab(f"ai{i + 1}", "prefabs/ai_car.json", name=f"Rival{i + 1}", position=[x, 0.3, z], rotation=[0, 0, 0],
                  overrides={"car": {"Vehicles.Car.AIRoute": {"circuit": ref("course")}},
-                            "car/bodyMesh": {"MeshRenderer": {"color": RIVAL_COLOURS[i]}}})
+                            "car/bodyMesh/ArcadeCar/Body": {"MeshRenderer": {"color": RIVAL_COLOURS[i]}},
+                            "car/bodyMesh/ArcadeCar/Roof": {"MeshRenderer": {"color": RIVAL_COLOURS[i]}}})
     # The finish line rises out of the ground once the player passes the far bend, so a lap
     # has to be driven before it counts.
     s.add("finishLine", [{"type": "BoxCollider", "size": [16, 4, 2], "center": [0, 2, 0], "isTrigger": True},

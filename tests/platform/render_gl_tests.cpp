@@ -2,6 +2,7 @@
 // post-processing chains, full-screen passes and screenshots. Skipped where no GL context can be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -57,11 +58,16 @@ TEST_F(GlScene, SkyAboveGroundBelowAndTextInTheLabel) {
     EXPECT_GT(s[2], s[0] + 40) << "sky at x " << x;
   }
   // Ground: the checker's dark and light cells along the bottom rows, not sky blue.
-  int dark = 0, light = 0;
+  std::vector<int> sums;
   for (int x = 0; x < 1280; x += 8) {
     const uint8_t* g = p.at(x, 700);
-    (g[0] + g[1] + g[2] < 330 ? dark : light)++;
+    EXPECT_FALSE(g[2] > g[0] + 40) << "sky blue on the ground at x " << x;
+    sums.push_back(g[0] + g[1] + g[2]);
   }
+  auto [lo, hi] = std::minmax_element(sums.begin(), sums.end());
+  EXPECT_GT(*hi - *lo, 150) << "the cells differ clearly";
+  int dark = 0, light = 0;
+  for (int v : sums) (v < (*lo + *hi) / 2 ? dark : light)++;
   EXPECT_GT(dark, 20);
   EXPECT_GT(light, 20);
   // Text: yellow pixels inside the label's rectangle, none just outside it.
@@ -70,7 +76,7 @@ TEST_F(GlScene, SkyAboveGroundBelowAndTextInTheLabel) {
     for (int y = y0; y < y1; ++y)
       for (int x = x0; x < x1; ++x) {
         const uint8_t* c = p.at(x, y);
-        if (c[0] > 200 && c[1] > 170 && c[2] < 90) ++n;
+        if (c[0] > 230 && c[1] > 195 && c[2] < 40) ++n;  // the label's (1, 0.9, 0), brighter than any lit box
       }
     return n;
   };

@@ -1,0 +1,130 @@
+// Picture checks on headless screenshots read back from their PNG files: shade is never black,
+// multisampling smooths edges where the quality level asks for it, and the minimap shows the player.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/app/runner.h"
+#include "platform/core/log.h"
+#include "platform/render/quality_settings.h"
+#include "support/temp_assets.h"
+
+using namespace platform;
+
+namespace {
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+  // Relative luminance of the displayed (sRGB) colour.
+  double luminance(int x, int y) const {
+    auto lin = [](uint8_t c) { return std::pow(c / 255.0, 2.2); };
+    const uint8_t* p = at(x, y);
+    return 0.2126 * lin(p[0]) + 0.7152 * lin(p[1]) + 0.0722 * lin(p[2]);
+  }
+  double meanLuminance(int x0, int y0, int x1, int y1) const {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) sum += luminance(x, y);
+    return sum / ((x1 - x0) * (y1 - y0));
+  }
+};
+
+struct PictureTest : ::testing::Test {
+  void SetUp() override {
+    Log::setEcho(false);
+    assets.write("build.json", R"(["view"])");
+  }
+  void TearDown() override { QualitySettings::setLevels(QualitySettings::builtInLevels(), 3); }
+  // Runs the scene headless and reads its screenshot; empty when this machine has no GL.
+  Picture shoot(const std::string& scene, int quality, int frames = 3) {
+    assets.write("scenes/view.json", scene);
+    // Both levels render at full size, so only multisampling can blend an edge.
+    assets.write("quality.json", R"({"default": )" + std::to_string(quality) + R"(, "levels": [
+      {"name": "Very Low", "renderScale": 1, "shadows": false, "antiAliasing": 0},
+      {"name": "High", "renderScale": 1, "shadows": true, "antiAliasing": 4}]})");
+    std::string png = assets.path("shot.png");
+    std::vector<std::string> args{
+        "skidline", "--headless",           "--assets",     assets.dir(), "--prefs", assets.path("prefs.json"),
+        "--frames", std::to_string(frames), "--screenshot", png};
+    std::vector<const char*> argv;
+    for (auto& a : args) argv.push_back(a.c_str());
+    Picture p;
+    if (runMain(static_cast<int>(argv.size()), argv.data()) != 0) return p;
+    int comps = 0;
+    unsigned char* data = stbi_load(png.c_str(), &p.width, &p.height, &comps, 3);
+    if (!data) return p;
+    p.rgb.assign(data, data + static_cast<size_t>(p.width) * p.height * 3);
+    stbi_image_free(data);
+    return p;
+  }
+  testsupport::TempAssets assets;
+};
+
+// A camera at 6 m from the origin; `clear` "sky" draws the sky, "color" a flat sky blue.
+std::string cameraAndSun(const std::string& sunRotation, const std::string& clear = "sky") {
+  return R"({"id": "cam", "tag": "MainCamera", "position": [0, 1, -6], "components": [
+              {"type": "Camera", "fieldOfView": 60, "clearFlags": ")" +
+         clear + R"(", "clearColor": [0.6, 0.75, 0.95, 1]}]},
+            {"id": "sun", "rotation": )" +
+         sunRotation + R"(, "components": [{"type": "Light", "kind": "directional", "intensity": 1.15,
+              "color": [1, 0.95, 0.86, 1], "shadows": true}]})";
+}
+
+TEST_F(PictureTest, TheShadedSideOfABoxKeepsAThirdOfTheLitSidesLight) {
+  // A white box turned 45 degrees shows two faces; the sun comes from the left, so the right face
+  // gets only sky light.
+  std::string scene = R"({"objects": [)" + cameraAndSun("[31, 90, 0]") + R"(,
+    {"id": "box", "position": [0, 1, 0], "rotation": [0, 45, 0], "scale": [2, 2, 2], "components": [
+      {"type": "MeshFilter", "mesh": "box"}, {"type": "MeshRenderer", "color": [0.8, 0.8, 0.8, 1]}]}]})";
+  Picture p = shoot(scene, 1);
+  if (p.rgb.empty()) GTEST_SKIP() << "no GL here";
+  int cx = p.width / 2, cy = p.height / 2;
+  double lit = p.meanLuminance(cx - 110, cy - 40, cx - 30, cy + 40);
+  double shaded = p.meanLuminance(cx + 30, cy - 40, cx + 110, cy + 40);
+  EXPECT_GT(lit, shaded) << "the left face faces the sun";
+  EXPECT_GE(shaded, 0.3 * lit) << "lit " << lit << " shaded " << shaded;
+}
+
+TEST_F(PictureTest, EdgesAreSmoothedWhereTheQualityLevelMultisamples) {
+  // A black box against a bright sky colour (flat, so only edges can give in-between pixels),
+  // tilted so its edges cross the pixel grid at a slant.
+  std::string scene = R"({"objects": [)" + cameraAndSun("[50, 30, 0]", "color") + R"(,
+    {"id": "box", "position": [0, 1, 0], "rotation": [0, 0, 17], "scale": [2, 2, 2], "components": [
+      {"type": "MeshFilter", "mesh": "box"}, {"type": "MeshRenderer", "color": [0, 0, 0, 1]}]}]})";
+  // Pixels along a row through the box that are neither sky nor box.
+  auto inBetween = [](const Picture& p) {
+    int count = 0;
+    for (int y = p.height / 2 - 60; y < p.height / 2 + 60; ++y) {
+      double sky = p.luminance(2, y);
+      for (int x = 1; x < p.width - 1; ++x) {
+        double l = p.luminance(x, y);
+        if (l > 0.08 * sky && l < 0.8 * sky) ++count;
+      }
+    }
+    return count;
+  };
+  Picture high = shoot(scene, 1);
+  if (high.rgb.empty()) GTEST_SKIP() << "no GL here";
+  Picture veryLow = shoot(scene, 0);
+  ASSERT_FALSE(veryLow.rgb.empty());
+  EXPECT_GT(inBetween(high), 150) << "two slanted edges over 120 rows";
+  EXPECT_EQ(inBetween(veryLow), 0);
+}
+
+TEST(ShippedQuality, MultisamplesFourTimesFromHighTwiceAtMediumAndNotBelow) {
+  ASSERT_TRUE(QualitySettings::load(SKIDLINE_ASSETS_DIR));
+  for (const QualityLevel& q : QualitySettings::levels()) {
+    SCOPED_TRACE(q.name);
+    int expected = q.name == "Med" || q.name == "Medium" ? 2 : (q.name == "V.Low" || q.name == "Low") ? 0 : 4;
+    EXPECT_EQ(q.antiAliasing, expected);
+  }
+  QualitySettings::setLevels(QualitySettings::builtInLevels(), 3);
+}
+
+}  // namespace
