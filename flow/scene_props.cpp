@@ -303,8 +303,8 @@ void TakeScreenshot::onFrame() {
     if (screenshotCount == INT_MAX) return;
     ++screenshotCount;
     file = dir / ("screenshot" + std::to_string(screenshotCount) + ".png");
-  } while (fs::exists(file, ec));
-  platform::App::captureScreenshot(file.string());
+  } while (fs::exists(fs::symlink_status(file, ec)));  // a link, dangling or not, is taken too
+  platform::App::captureScreenshot(file.string(), true);
 }
 
 SKIDLINE_REGISTER(TakeScreenshot, "TakeScreenshot") {}

@@ -7,6 +7,7 @@
 #include "platform/app/engine_setup.h"
 #include "platform/app/services.h"
 #include "platform/core/log.h"
+#include "platform/data/json_text.h"
 
 namespace {
 
@@ -39,9 +40,12 @@ bool LinkCatalogue::load(const std::string& assetsDir) {
   const std::string path = (std::filesystem::path(assetsDir) / "links.json").string();
   std::ifstream in(path);
   if (!in) return !std::filesystem::exists(path);  // no file: no links, and nothing wrong
-  nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
-    platform::Log::error(path + ": expected a JSON object of link id to URL; no links are configured");
+  in.close();
+  nlohmann::json doc;
+  std::string problem;
+  if (!platform::parseJsonFile(path, doc, problem) || !doc.is_object()) {
+    if (problem.empty()) problem = "expected a JSON object of link id to URL";
+    platform::Log::error(path + ": " + problem + "; no links are configured");
     return false;
   }
   for (auto& [id, value] : doc.items()) {

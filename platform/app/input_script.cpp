@@ -5,6 +5,7 @@
 
 #include "platform/app/engine_setup.h"
 #include "platform/core/object_path.h"
+#include "platform/data/json_text.h"
 
 namespace platform {
 
@@ -17,13 +18,12 @@ constexpr std::array<const char*, 9> kKinds = {"key",  "axis",  "button",      "
 
 bool parseInputScript(const std::string& text, const std::string& file, std::vector<ScriptEvent>& out, std::string& error) {
   Json j;
-  try {
-    j = Json::parse(text);
-  } catch (const Json::exception& e) {
-    error = "Input script '" + file + "' is not valid JSON (" + e.what() + ")";
+  std::string problem;
+  if (!parseJson(text, j, problem)) {
+    error = "Input script '" + file + "' is " + problem;
     return false;
   }
-  if (j.is_object() && j.contains("events")) j = j["events"];
+  if (j.is_object() && j.contains("events")) j = Json(j["events"]);
   if (!j.is_array()) {
     error = "Input script '" + file + "' must be a list of events";
     return false;

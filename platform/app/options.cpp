@@ -3,10 +3,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 
 namespace platform {
 
 namespace {
+
+constexpr long long kMaxFrames = 100000000;
 
 bool readNumber(const std::string& text, double lo, double hi, double& out) {
   if (text.empty()) return false;
@@ -70,8 +73,10 @@ bool parseOptions(int argc, const char* const* argv, RunnerOptions& out, std::st
       if (out.scene.empty()) return bad(out.scene, "a scene name");
     } else if (opt == "--input") {
       if (!value(out.input)) return false;
+      if (out.input.empty()) return bad(out.input, "an input script file");
     } else if (opt == "--dump") {
       if (!value(out.dump)) return false;
+      if (out.dump.empty()) return bad(out.dump, "a file to write");
     } else if (opt == "--dump-fields") {
       if (!value(v)) return false;
       out.dumpFields.clear();
@@ -84,12 +89,13 @@ bool parseOptions(int argc, const char* const* argv, RunnerOptions& out, std::st
       if (out.dumpFields.empty()) return bad(v, "a list of object paths");
     } else if (opt == "--screenshot") {
       if (!value(out.screenshot)) return false;
+      if (out.screenshot.empty()) return bad(out.screenshot, "a file to write");
     } else if (opt == "--prefs") {
       if (!value(out.prefs)) return false;
     } else if (opt == "--frames") {
       long long n = 0;
       if (!value(v)) return false;
-      if (!readWhole(v, 0, 100000000, n)) return bad(v, "a frame count from 0 to 100000000");
+      if (!readWhole(v, 0, kMaxFrames, n)) return bad(v, "a frame count from 0 to " + std::to_string(kMaxFrames));
       out.frames = static_cast<long>(n);
       framesGiven = out.framesGiven = true;
     } else if (opt == "--seconds") {
@@ -114,6 +120,13 @@ bool parseOptions(int argc, const char* const* argv, RunnerOptions& out, std::st
   }
   if (framesGiven && out.seconds >= 0) {
     error = "give --frames or --seconds, not both";
+    return false;
+  }
+  // The frame cap holds however the count is asked for.
+  if (out.seconds >= 0 && std::ceil(out.seconds / out.dt - 1e-9) > static_cast<double>(kMaxFrames)) {
+    std::ostringstream text;
+    text << "--seconds " << out.seconds << " at --dt " << out.dt << " is more than " << kMaxFrames << " frames";
+    error = text.str();
     return false;
   }
   return true;

@@ -21,7 +21,7 @@ struct AppState {
   bool recordOnly = true;
   std::vector<std::string> opened;
   std::vector<std::string> screenshots;
-  std::function<bool(const std::string&)> capture;
+  std::function<bool(const std::string&, bool)> capture;
 };
 AppState& app() {
   static AppState s;
@@ -70,17 +70,17 @@ bool App::openUrl(const std::string& url) {
 const std::vector<std::string>& App::openedUrls() { return app().opened; }
 void App::setRecordOnly(bool recordOnly) { app().recordOnly = recordOnly; }
 
-bool App::captureScreenshot(const std::string& path) {
+bool App::captureScreenshot(const std::string& path, bool createNew) {
   if (!app().capture) {
     Log::error("Cannot capture '" + path + "': nothing is being rendered");
     return false;
   }
-  bool ok = app().capture(path);
+  bool ok = app().capture(path, createNew);
   if (ok) app().screenshots.push_back(path);
   return ok;
 }
 
-void App::setScreenCapture(std::function<bool(const std::string&)> capture) { app().capture = std::move(capture); }
+void App::setScreenCapture(std::function<bool(const std::string&, bool)> capture) { app().capture = std::move(capture); }
 const std::vector<std::string>& App::screenshots() { return app().screenshots; }
 
 void App::reset() {

@@ -19,8 +19,10 @@ class App {
   static bool allowedScheme(const std::string& url);
 
   // Writes a PNG of the last rendered frame. Filled in by the renderer; without one it logs an error.
-  static bool captureScreenshot(const std::string& path);
-  static void setScreenCapture(std::function<bool(const std::string&)> capture);
+  // With `createNew` the file is created and must not exist yet, not even as a link (screenshots
+  // the player takes); otherwise the file named is written over.
+  static bool captureScreenshot(const std::string& path, bool createNew = false);
+  static void setScreenCapture(std::function<bool(const std::string& path, bool createNew)> capture);
   static const std::vector<std::string>& screenshots();
 
   static void reset();

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/core/log.h"
+#include "platform/data/json_text.h"
 #include "platform/data/scene_plan.h"
 #include "platform/render/model.h"
 
@@ -32,6 +34,15 @@ bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// A name inside the assets folder: relative, with no ".." step out of it.
+bool staysInAssets(const std::string& relative) {
+  std::filesystem::path p(relative);
+  if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return false;
+  for (const auto& part : p)
+    if (part == "..") return false;
+  return true;
+}
+
 // Object-level values; references are not allowed here.
 class NoRefs : public LoadContext {
  public:
@@ -49,9 +60,8 @@ class Reader {
 
   bool parse(const std::string& text, const std::string* file, std::shared_ptr<const Json>& doc) {
     Json j;
-    try {
-      j = Json::parse(text.data(), text.data() + text.size());  // a pointer range parses faster
-    } catch (const Json::exception& e) { return failFile(*file, std::string("not valid JSON (") + e.what() + ")"); }
+    std::string problem;
+    if (!parseJson(text, j, problem)) return failFile(*file, problem);
     doc = std::make_shared<const Json>(std::move(j));
     plan_.documents.push_back(doc);
     return true;
@@ -302,6 +312,9 @@ class Reader {
     const Json& pj = e["prefab"];
     if (!pj.is_string()) return fail(*file, scope + id, "prefab", "expected a file name, found " + jsonKind(pj));
     std::string path = pj.get<std::string>();
+    if (!staysInAssets(path))
+      return fail(*file, scope + id, "prefab",
+                  "'" + path + "' leaves the assets folder (a prefab path is relative, without '..')");
     if (std::find(stack_.begin(), stack_.end(), path) != stack_.end()) {
       std::string chain;
       for (auto& s : stack_) chain += s + " -> ";
@@ -435,8 +448,13 @@ bool readBuildList(const std::string& assetsDir, std::vector<std::string>& names
     error = "The build list '" + path + "' cannot be read";
     return false;
   }
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_object() && j.contains("scenes")) j = j["scenes"];
+  Json j;
+  std::string problem;
+  if (!parseJson(text, j, problem)) {
+    error = "The build list '" + path + "' is " + problem;
+    return false;
+  }
+  if (j.is_object() && j.contains("scenes")) j = Json(j["scenes"]);
   if (!j.is_array()) {
     error = "The build list '" + path + "' must be a list of scene names";
     return false;
@@ -445,6 +463,14 @@ bool readBuildList(const std::string& assetsDir, std::vector<std::string>& names
   for (size_t i = 0; i < j.size(); ++i) {
     if (!j[i].is_string() || j[i].get_ref<const std::string&>().empty()) {
       error = "The build list '" + path + "': entry " + std::to_string(i) + " is not a scene name";
+      return false;
+    }
+    // A listed name is read from the assets folder's scenes; a ".json" name would be read as a
+    // path from the working directory.
+    const std::string& name = j[i].get_ref<const std::string&>();
+    if (!staysInAssets(name) || endsWith(name, ".json")) {
+      error = "The build list '" + path + "': entry " + std::to_string(i) + " '" + name +
+              "' leaves the assets folder (a scene name is not a path)";
       return false;
     }
     names.push_back(j[i].get<std::string>());

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "platform/data/json_text.h"
+
 namespace platform {
 
 namespace {
@@ -179,9 +181,11 @@ InputSettings InputSettings::defaults() {
 }
 
 bool InputSettings::parse(const std::string& text, const std::string& fileName, InputSettings& out, std::string& error) {
-  Json root = Json::parse(text, nullptr, false);
-  if (root.is_discarded()) {
-    error = fileName + ": not valid JSON";
+  Json root;
+  std::string problem;
+  if (!parseJson(text, root, problem)) {
+    // The parser's detail is left out: the player's settings file only needs the plain reason.
+    error = fileName + ": " + (problem.rfind("not valid JSON", 0) == 0 ? "not valid JSON" : problem);
     return false;
   }
   if (!root.is_object() || !root.contains("axes") || !root["axes"].is_array()) {

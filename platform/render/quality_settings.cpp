@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
+#include "platform/data/json_text.h"
 
 namespace platform {
 
@@ -138,8 +139,11 @@ bool QualitySettings::load(const std::string& assetsDir) {
     setLevels(builtInLevels(), 3);
     return false;
   };
-  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return fail("not a JSON object");
+  in.close();
+  nlohmann::json j;
+  std::string problem;
+  if (!parseJsonFile(path, j, problem)) return fail(problem);
+  if (!j.is_object()) return fail("not a JSON object");
   if (!j.contains("levels") || !j["levels"].is_array() || j["levels"].empty()) return fail("levels: expected a non-empty list");
   std::vector<QualityLevel> levels;
   for (size_t i = 0; i < j["levels"].size(); ++i) {

@@ -2,8 +2,13 @@
 
 #include <stb_image_write.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "platform/app/services.h"
 #include "platform/core/log.h"
@@ -28,7 +33,7 @@ RenderSystem::RenderSystem(Engine& engine, std::shared_ptr<GlContext> context, i
     return;
   }
   gl_ = std::move(gl);
-  App::setScreenCapture([this](const std::string& path) { return captureScreenshot(path); });
+  App::setScreenCapture([this](const std::string& path, bool createNew) { return captureScreenshot(path, createNew); });
 }
 
 std::unique_ptr<RenderSystem> RenderSystem::offscreen(Engine& engine, int width, int height) {
@@ -84,7 +89,42 @@ bool RenderSystem::readPixels(std::vector<uint8_t>& rgba, int& width, int& heigh
   return gl_ && presented_ && gl_->readPixels(rgba, width, height);
 }
 
-bool RenderSystem::captureScreenshot(const std::string& path) {
+namespace {
+
+void appendBytes(void* context, void* data, int size) {
+  static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+// A new file is created exclusively (O_EXCL also refuses a link, dangling or not), so a screenshot
+// never lands where a link points.
+bool writeFile(const std::string& path, const std::string& bytes, bool createNew, std::string& problem) {
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (createNew ? O_EXCL | O_NOFOLLOW : O_TRUNC);
+  int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) {
+    problem = std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      problem = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    problem = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RenderSystem::captureScreenshot(const std::string& path, bool createNew) {
   std::vector<uint8_t> rgba;
   int w = 0, h = 0;
   if (!readPixels(rgba, w, h)) {
@@ -93,8 +133,9 @@ bool RenderSystem::captureScreenshot(const std::string& path) {
   }
   std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
   for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i) std::copy_n(&rgba[i * 4], 3, &rgb[i * 3]);
-  if (!stbi_write_png(path.c_str(), w, h, 3, rgb.data(), w * 3)) {
-    Log::error("Could not write the screenshot '" + path + "'");
+  std::string png, problem;
+  if (!stbi_write_png_to_func(appendBytes, &png, w, h, 3, rgb.data(), w * 3) || !writeFile(path, png, createNew, problem)) {
+    Log::error("Could not write the screenshot '" + path + "'" + (problem.empty() ? "" : ": " + problem));
     return false;
   }
   return true;

@@ -27,7 +27,7 @@ class RenderSystem : public EngineSystem {
   void setFirstDrawnFrame(long frame) { firstDrawnFrame_ = frame; }
   const FrameStats& lastFrame() const { return stats_; }
   // PNG of the last presented frame; false (and an error in the log) when there is none.
-  bool captureScreenshot(const std::string& path);
+  bool captureScreenshot(const std::string& path, bool createNew = false);
   bool readPixels(std::vector<uint8_t>& rgba, int& width, int& height);
 
   void render() override;

@@ -124,7 +124,8 @@ class Screenshots : public Props {
     saved = old ? old : "";
     hadValue = old != nullptr;
     ::setenv("XDG_DATA_HOME", tempDir.c_str(), 1);
-    platform::App::setScreenCapture([this](const std::string& path) {
+    platform::App::setScreenCapture([this](const std::string& path, bool createNew) {
+      EXPECT_TRUE(createNew) << "a screenshot never writes over a file";
       std::ofstream(path) << "png";
       captured.push_back(path);
       return true;
@@ -159,6 +160,19 @@ TEST_F(Screenshots, NumberingSkipsFilesThatExist) {
   ASSERT_EQ(captured.size(), 2u);
   EXPECT_EQ(fs::path(captured[0]), dir / "screenshot3.png");
   EXPECT_EQ(fs::path(captured[1]), dir / "screenshot5.png");
+}
+
+TEST_F(Screenshots, ALinkTakesItsNumberAndIsNeverWrittenThrough) {
+  namespace fs = std::filesystem;
+  fs::path dir = TakeScreenshot::folder();
+  fs::create_directories(dir);
+  fs::create_symlink(tempDir / "elsewhere.png", dir / "screenshot1.png");  // dangling
+  object("camera").addComponent<TakeScreenshot>();
+  frames(1);
+  press(platform::KeyCode::F9);
+  ASSERT_EQ(captured.size(), 1u);
+  EXPECT_EQ(fs::path(captured[0]), dir / "screenshot2.png");
+  EXPECT_FALSE(fs::exists(tempDir / "elsewhere.png"));
 }
 
 TEST_F(Screenshots, TheFolderIsCreatedOnDemand) {

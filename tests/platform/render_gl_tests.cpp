@@ -266,7 +266,20 @@ TEST_F(GlScene, ScreenshotsWritePngFiles) {
   std::filesystem::remove(path);
   Log::clear();
   EXPECT_FALSE(App::captureScreenshot("/nonexistent-dir/x.png"));
-  EXPECT_EQ(Log::count(LogChannel::Error, "Could not write the screenshot '/nonexistent-dir/x.png'"), 1u);
+  EXPECT_EQ(Log::count(LogChannel::Error, "Could not write the screenshot '/nonexistent-dir/x.png': No such file or directory"),
+            1u);
+  // A new screenshot is never written through a link, dangling or not.
+  auto link = path;
+  link.replace_extension(".link.png");
+  auto target = path;
+  target.replace_extension(".target.png");
+  std::filesystem::create_symlink(target, link);
+  EXPECT_FALSE(App::captureScreenshot(link.string(), true));
+  EXPECT_FALSE(std::filesystem::exists(target));
+  std::filesystem::remove(link);
+  EXPECT_TRUE(App::captureScreenshot(link.string(), true));
+  EXPECT_FALSE(App::captureScreenshot(link.string(), true)) << "an existing file is not written over";
+  std::filesystem::remove(link);
 }
 
 TEST(NullRenderer, KeepsTheNumbersWithoutDrawing) {

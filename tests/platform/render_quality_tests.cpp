@@ -69,7 +69,8 @@ TEST_F(QualityFiles, BadFilesNameFileAndFieldAndKeepTheDefaults) {
     const char* mentions;
   };
   const Case cases[] = {
-      {"{not json", "not a JSON object"},
+      {"{not json", "not valid JSON"},
+      {"[1]", "not a JSON object"},
       {R"({"levels": []})", "levels"},
       {R"({"levels": [{"name": "A", "renderScale": "big"}]})", "levels[0]: renderScale"},
       {R"({"levels": [{"name": "A"}, {"shadows": true}]})", "levels[1]: name"},
