@@ -12,7 +12,8 @@ int ButtonSettings::releasedLevelStatic = 1;
 
 void ButtonSettings::onCreate() {
   auto& store = platform::Store::instance();
-  if (store.hasKey(kReleasedLevelKey)) releasedLevelStatic = store.getInt(kReleasedLevelKey, releasedLevelStatic);
+  // A stored 0 or less (an old or hand-edited file) still leaves level 1 released.
+  if (store.hasKey(kReleasedLevelKey)) releasedLevelStatic = std::max(1, store.getInt(kReleasedLevelKey, releasedLevelStatic));
 }
 
 void ButtonSettings::ButtonNextLevel() {

@@ -1,8 +1,5 @@
 #include "platform/data/store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +10,8 @@
 #include <sstream>
 
 #include "platform/core/log.h"
+#include "platform/data/json_text.h"
+#include "platform/data/prefs_file.h"
 
 namespace platform {
 
@@ -52,19 +51,41 @@ void Store::open(const std::string& path) {
   path_ = path;
   values_.clear();
   dirty_ = false;
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) {
-    Log::error("The settings file '" + path + "' is a directory; progress will not be saved");
-    path_.clear();
-    return;
+  failing_ = false;
+  saving_ = true;
+  if (path.empty()) return;
+  PrefsFileState file = inspectPrefsFile(path);
+  switch (file.kind) {
+    case PrefsFileState::Missing: return;  // no file yet: defaults
+    case PrefsFileState::Unreachable:
+      return stopSaving(true, "The settings file '" + path + "' cannot be read (" + file.problem +
+                                  "); playing with defaults, and progress will not be saved in this run");
+    case PrefsFileState::NotRegular: {
+      std::error_code ec;
+      if (fs::is_directory(file.target, ec))
+        return stopSaving(true, "The settings file '" + path + "' is a directory; progress will not be saved");
+      return stopSaving(true, "The settings file '" + path + "' is not a regular file; progress will not be saved");
+    }
+    case PrefsFileState::Regular: break;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return;  // no file yet: defaults
-  std::stringstream ss;
-  ss << in.rdbuf();
-  in.close();
+  std::string text, problem;
+  if (!readRegularFile(file.target, text, problem))
+    return stopSaving(true, "The settings file '" + path + "' cannot be read (" + problem +
+                                "); playing with defaults, and progress will not be saved in this run");
+  if (!file.writable) {
+    // Read, but never written over: the player (or the system) made it read-only.
+    parse(text, "");  // a corrupt read-only file stays where it is
+    return stopSaving(false, "The settings file '" + path + "' is read-only; progress will not be saved");
+  }
+  parse(text, file.target);
+}
+
+// Reads the JSON text; a corrupt file at `target` is set aside (none given: it stays in place).
+void Store::parse(const std::string& text, const std::string& target) {
   try {
-    auto j = nlohmann::json::parse(ss.str());
+    nlohmann::json j;
+    std::string problem;
+    if (!parseJson(text, j, problem)) throw std::runtime_error(problem);
     if (!j.is_object()) throw std::runtime_error("not an object");
     for (auto& [k, v] : j.items()) {
       if (v.is_number_unsigned()) {
@@ -83,15 +104,28 @@ void Store::open(const std::string& path) {
     }
   } catch (const std::exception&) {
     values_.clear();
-    std::string aside = path + ".corrupt";
-    fs::rename(path, aside, ec);
+    if (target.empty()) {
+      Log::warning("The settings file '" + path_ + "' was unreadable; starting with defaults");
+      return;
+    }
+    std::error_code ec;
+    std::string aside = target + ".corrupt";
+    fs::rename(target, aside, ec);
     if (ec)
-      Log::warning("The settings file '" + path + "' was unreadable and could not be kept aside as '" + aside + "' (" +
+      Log::warning("The settings file '" + path_ + "' was unreadable and could not be kept aside as '" + aside + "' (" +
                    ec.message() + "); starting with defaults");
     else
-      Log::warning("The settings file '" + path + "' was unreadable and was kept aside as '" + aside +
+      Log::warning("The settings file '" + path_ + "' was unreadable and was kept aside as '" + aside +
                    "'; starting with defaults");
   }
+}
+
+void Store::stopSaving(bool error, const std::string& message) {
+  saving_ = false;
+  if (error)
+    Log::error(message);
+  else
+    Log::warning(message);
 }
 
 int Store::getInt(const std::string& key, int fallback) const {
@@ -146,52 +180,33 @@ void Store::deleteAll() {
   values_.clear();
 }
 
-namespace {
-// Writes the whole text and forces it to the disk before returning, so a rename after it can
-// never expose a half-written file.
-bool writeDurably(const std::string& file, const std::string& text) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const char* p = text.data();
-  size_t left = text.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      return false;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  bool ok = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && ok;
-}
-}  // namespace
-
 bool Store::save() {
   dirty_ = false;
   if (path_.empty()) return true;  // an in-memory store
+  if (!saving_) return false;      // reported when the file was opened
   nlohmann::json j = nlohmann::json::object();
   // (No structured binding in the lambda: clang 14, used for fuzzing, refuses to capture one.)
   for (auto& entry : values_) std::visit([&](auto&& x) { j[entry.first] = x; }, entry.second);
-  std::error_code ec;
-  fs::path p(path_);
-  if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
-  std::string tmp = path_ + ".tmp";
   // Text that is not valid UTF-8 is written with replacement characters rather than failing.
   std::string text = j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  if (!writeDurably(tmp, text)) {
-    reportFailure("Could not write the settings file '" + tmp + "'");
+  // Looked at again on every write: the file may have been swapped or made read-only meanwhile.
+  PrefsFileState file = inspectPrefsFile(path_);
+  if (file.kind == PrefsFileState::NotRegular || file.kind == PrefsFileState::Unreachable) {
+    stopSaving(true, "The settings file '" + path_ + "' is no longer a regular file; progress will not be saved");
     return false;
   }
-  if (beforeRename_ && !beforeRename_()) {  // a simulated crash: the old file stays as it was
+  if (file.kind == PrefsFileState::Regular && !file.writable) {
+    stopSaving(false, "The settings file '" + path_ + "' is read-only; progress will not be saved");
+    return false;
+  }
+  std::string problem;
+  FileWrite result = replaceFileAtomically(file, text, beforeRename_, problem);
+  if (result == FileWrite::Abandoned) {
     dirty_ = true;
     return false;
   }
-  fs::rename(tmp, path_, ec);
-  if (ec) {
-    reportFailure("Could not replace the settings file '" + path_ + "': " + ec.message());
+  if (result == FileWrite::Failed) {
+    reportFailure("Could not write the settings file '" + path_ + "': " + problem);
     return false;
   }
   failing_ = false;

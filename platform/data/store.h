@@ -1,7 +1,9 @@
 #pragma once
 // The persistent store: integers (and strings and floats) under string keys in one JSON file.
-// Writes are atomic (temporary file, flush, rename), so progress survives a crash; a corrupt
-// file is set aside as "<file>.corrupt" and the game starts with defaults.
+// Writes are atomic (a temporary file of their own, flushed, renamed), so progress survives a crash
+// and two running copies never see a half-written file; a corrupt file is set aside as
+// "<file>.corrupt" and the game starts with defaults. Progress is never written over: a file that
+// cannot be read, a path that is not a regular file and a read-only file keep the run in memory.
 #include <map>
 #include <string>
 #include <variant>
@@ -17,7 +19,8 @@ class Store {
   static void setInstance(Store* store);
 
   explicit Store(std::string path = {});
-  // Reads the file; a missing file is an empty store, a corrupt one is moved aside.
+  // Reads the file; a missing file is an empty store, a corrupt one is moved aside. A symbolic link
+  // is followed: writes go to the file it names.
   void open(const std::string& path);
   const std::string& path() const { return path_; }
 
@@ -31,8 +34,12 @@ class Store {
   void deleteKey(const std::string& key);
   void deleteAll();
 
-  // Writes now; false (and an error in the log) when the file cannot be written.
+  // Writes now; false when nothing reached the file: an error in the log the first time a write
+  // fails, or a store whose file is not to be written (reported once when that was found).
   bool save();
+  // False once the file was found not to be written in this run (unreadable, not a regular file,
+  // read-only).
+  bool saving() const { return saving_; }
   void flushIfChanged() {
     if (dirty_) save();
   }
@@ -46,11 +53,14 @@ class Store {
 
  private:
   void reportFailure(const std::string& message);
+  void stopSaving(bool error, const std::string& message);
+  void parse(const std::string& text, const std::string& target);
 
   std::string path_;
   std::map<std::string, Value> values_;
   bool dirty_ = false;
   bool failing_ = false;
+  bool saving_ = true;
   bool (*beforeRename_)() = nullptr;
 };
 

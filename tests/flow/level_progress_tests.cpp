@@ -98,6 +98,18 @@ TEST_F(LevelProgress, AfterARestartTheStoredLevelShowsOnlyOnceAButtonSettingsExi
   EXPECT_EQ(usable(), (std::vector<bool>{true, true, true, false, false}));
 }
 
+TEST_F(LevelProgress, AStoredLevelOfZeroOrLessStillReleasesLevelOne) {
+  withSettings = true;
+  for (int stored : {0, -4, INT32_MIN}) {
+    store->setInt("levelMenuMo", stored);
+    ButtonSettings::releasedLevelStatic = 1;  // a new run
+    start("levelMenuMo");
+    frames(1);
+    EXPECT_EQ(usable(), (std::vector<bool>{true, false, false, false, false})) << stored;
+    EXPECT_EQ(ButtonSettings::releasedLevelStatic, 1) << stored;
+  }
+}
+
 TEST_F(LevelProgress, LevelSelectLoadsTheChosenScene) {
   start("levelMenuMo");
   frames(1);

@@ -53,7 +53,8 @@ TEST_F(StoreFixture, ValuesSurviveAReopen) {
   EXPECT_EQ(s.getInt("Missing", 7), 7);
   EXPECT_EQ(s.getInt("Name", 5), 5);  // wrong kind reads as the fallback
   EXPECT_FLOAT_EQ(s.getFloat("Level"), 3.0f);
-  EXPECT_FALSE(fs::exists(file + ".tmp"));
+  for (auto& e : fs::directory_iterator(fs::path(file).parent_path()))
+    EXPECT_EQ(e.path().filename(), "prefs.json") << "no temporary file is left behind";
 }
 
 TEST_F(StoreFixture, AnInterruptedWriteKeepsTheOldContent) {
@@ -124,19 +125,21 @@ TEST_F(StoreFixture, ADirectoryIsNotTakenForACorruptFile) {
   EXPECT_FALSE(fs::exists(file + ".corrupt"));
   EXPECT_EQ(Log::count(LogChannel::Error, "The settings file '" + file + "' is a directory; progress will not be saved"), 1u);
   s.setInt("Level", 1);
-  EXPECT_TRUE(s.save());  // kept in memory only
+  EXPECT_FALSE(s.save());  // kept in memory only
+  EXPECT_EQ(s.getInt("Level"), 1);
+  EXPECT_EQ(Log::entries().size(), 1u);
 }
 
 TEST_F(StoreFixture, AFailingWriteIsReportedOnceNotEveryFrame) {
-  fs::create_directories(dir);
   Store s(file);
-  fs::create_directories(file + ".tmp");  // the temporary file cannot be created
+  fs::create_directories(dir);
+  std::ofstream(dir / "sub") << "";  // a file where the folder should be: nothing can be written
   for (int i = 0; i < 5; ++i) {
     s.setInt("Level", i);
     s.flushIfChanged();
   }
   EXPECT_EQ(Log::entries().size(), 1u);
-  fs::remove(file + ".tmp");
+  fs::remove(dir / "sub");
   s.flushIfChanged();
   EXPECT_EQ(Store(file).getInt("Level"), 4);
 }
