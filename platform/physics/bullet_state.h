@@ -64,6 +64,7 @@ struct BodyState {
   Vec3 lastPosition;      // object pose last written or read
   Quat lastRotation;
   Vec3 preStepVelocity;
+  btTransform preStepTransform;  // where the body's centre of mass was when the step began
   bool registered = false;
   bool inWorld = false;
   bool live = false;

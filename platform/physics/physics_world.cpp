@@ -8,6 +8,7 @@
 #include "platform/physics/bullet_memory.h"
 #include "platform/physics/collider_shapes.h"
 #include "platform/physics/colliders.h"
+#include "platform/physics/continuous_collision.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/wheel_collider.h"
@@ -626,6 +627,7 @@ void PhysicsWorld::fixedStep(float dt) {
       removeFrozenSpin(*rb, b);
     }
     bs.preStepVelocity = fromBt(b.getLinearVelocity());
+    bs.preStepTransform = b.getWorldTransform();
   }
   runWheels(dt);
 
@@ -639,6 +641,7 @@ void PhysicsWorld::fixedStep(float dt) {
     if (!bs.inWorld || rb->isKinematic()) continue;
     btRigidBody& b = *bs.body;
     if (!b.isActive()) continue;
+    stopAtStaticGeometry(s, bs, bs.preStepTransform);
     removeFrozenSpin(*rb, b);
     btVector3 w = b.getAngularVelocity();
     float maxW = rb->maxAngularVelocity();

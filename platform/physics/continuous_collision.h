@@ -1,0 +1,16 @@
+#pragma once
+// Continuous collision of fast bodies against static geometry (internal to platform/physics).
+// Bullet's own sweep is a sphere about the centre of mass, so the nose of a car four metres long
+// reaches a wall long before the sphere does and a fast car can pass a thin wall or sink into the
+// ground in one step. Here every convex shape of the body is swept along the step instead.
+#include "platform/physics/world_state.h"
+
+namespace platform {
+
+// Called after a step for a moving body that was at `before` (its centre-of-mass transform) when
+// the step began. When its shapes, carried along the step's straight motion, meet static geometry
+// they are moving into, the body goes back to just short of where they first touch and loses the
+// part of its velocity into that surface, as a contact without bounce would take it.
+void stopAtStaticGeometry(WorldState& world, BodyState& body, const btTransform& before);
+
+}  // namespace platform
