@@ -163,7 +163,7 @@ InputSettings InputSettings::defaults() {
   using K = KeyCode;
   InputSettings s;
   s.axes = {
-      keys("Horizontal", {K::RightArrow, K::D}, {K::LeftArrow, K::A}, 3, 3, true),
+      keys("Horizontal", {K::RightArrow, K::D}, {K::LeftArrow, K::A}, 1.8f, 20, true),
       gamepad("Horizontal", 0),
       keys("Vertical", {K::UpArrow, K::W}, {K::DownArrow, K::S}, 3, 3, true),
       gamepad("Vertical", 1),

@@ -73,7 +73,7 @@ TEST_F(InputAxes, BothKeysHeldGiveARawZero) {
   input.setKey(KeyCode::A, false);
   frame();
   EXPECT_EQ(Input::getAxisRaw("Horizontal"), 1);
-  EXPECT_NEAR(Input::getAxis("Horizontal"), 0.3f, 1e-5f);  // defaults: 3 per second
+  EXPECT_NEAR(Input::getAxis("Horizontal"), 0.18f, 1e-5f);  // defaults: 1.8 per second
 }
 
 TEST_F(InputAxes, SmoothingUsesTheFrameTimeNotTheCallCount) {
@@ -117,10 +117,10 @@ TEST_F(InputAxes, StickDeadZoneAndInvert) {
 TEST_F(InputAxes, KeysAndStickShareANameAndTheLargerWins) {
   input.setGamepadAxis(0, -0.5f);
   input.setKey(KeyCode::D, true);
-  frame(0.1f);  // keys at 0.3, stick at about -0.38 after the dead zone
+  frame(0.1f);  // keys at 0.18, stick at about -0.38 after the dead zone
   EXPECT_LT(Input::getAxis("Horizontal"), -0.3f);
-  frame(0.2f);  // keys at 0.9
-  EXPECT_NEAR(Input::getAxis("Horizontal"), 0.9f, 1e-5f);
+  frame(0.2f);  // keys at 0.54
+  EXPECT_NEAR(Input::getAxis("Horizontal"), 0.54f, 1e-5f);
 }
 
 TEST_F(InputAxes, MouseAxesReadTheFramesMovement) {

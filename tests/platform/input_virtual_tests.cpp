@@ -22,7 +22,7 @@ class VirtualInputTest : public ::testing::Test {
 TEST_F(VirtualInputTest, FollowsTheSettingsAxesSmoothed) {
   input.setKey(KeyCode::D, true);
   frame();
-  EXPECT_NEAR(VirtualInput::getAxis("Horizontal"), 0.3f, 1e-5f);
+  EXPECT_NEAR(VirtualInput::getAxis("Horizontal"), 0.18f, 1e-5f);  // the steering keys: 1.8 per second
   input.setGamepadAxis(1, -1);
   frame();
   EXPECT_NEAR(VirtualInput::getAxis("Vertical"), -1, 1e-5f);

@@ -296,3 +296,36 @@ TEST_F(ArcadeDrive, BrakedOrParkedOnATenPercentSlopeTheCarHolds) {
     EXPECT_LT(creep, 0.01f) << cars[i].name;
   }
 }
+
+TEST_F(ArcadeDrive, HalfSecondSteeringTapAtFiftyFiveTurnsFifteenToTwentyFiveDegrees) {
+  // A player's tap on the steering key: the key's axis ramps in and out, the throttle holds 55 km/h.
+  input->loadSettings(std::string(SKIDLINE_ASSETS_DIR) + "/input.json");  // the game's steering keys
+  CarController& car = playerCar();
+  step(50);
+  auto holdSpeed = [&] { input->setAxisOverride("Vertical", std::clamp((55 - kph(car)) * 0.2f, -1.0f, 1.0f)); };
+  while (kph(car) < 55 && engine.time().time < 20) {
+    holdSpeed();
+    step();
+  }
+  for (int i = 0; i < 100; ++i) {  // settle at the speed, running straight
+    holdSpeed();
+    step();
+  }
+  float from = heading(car);
+  input->setKey(KeyCode::RightArrow, true);
+  for (int i = 0; i < 25; ++i) {
+    holdSpeed();
+    step();
+  }
+  input->setKey(KeyCode::RightArrow, false);
+  for (int i = 0; i < 150; ++i) {
+    holdSpeed();
+    step();
+  }
+  float turned = heading(car) - from;
+  if (turned > 180) turned -= 360;
+  if (turned < -180) turned += 360;
+  std::printf("[ figures  ] 0.5 s steering tap at 55 km/h: heading changed %.1f deg\n", turned);
+  EXPECT_GE(turned, 15);
+  EXPECT_LE(turned, 25);
+}
