@@ -9,8 +9,8 @@ namespace platform {
 
 // Called after a step for a moving body that was at `before` (its centre-of-mass transform) when
 // the step began. When its shapes, carried along the step's straight motion, meet static geometry
-// they are moving into, the body goes back to just short of where they first touch and loses the
-// part of its velocity into that surface, as a contact without bounce would take it.
+// they are moving into, the body goes back to a shallow overlap just past where they first touch;
+// its velocity is left alone, and the next step's contacts stop it there as at any slower speed.
 void stopAtStaticGeometry(WorldState& world, BodyState& body, const btTransform& before);
 
 }  // namespace platform

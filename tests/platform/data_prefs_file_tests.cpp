@@ -260,10 +260,18 @@ TEST(PrefsFile, EveryKindOfPathAndContentHasItsDocumentedResult) {
   }
 }
 
+// A folder in memory where there is one: the same renames and exclusive creation as on a disk, but
+// its syncs cost nothing, so 20,000 synced writes take a second rather than most of a minute.
+fs::path memoryFolder() {
+  std::error_code ec;
+  if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return fs::temp_directory_path();
+}
+
 // Two running copies each write the file 10,000 times while a reader keeps reading it: every read
 // finds a whole file that one of them wrote.
 TEST(PrefsFile, TwoProcessesWritingAtOnceNeverLeaveABrokenFile) {
-  testsupport::TempAssets temp;
+  testsupport::TempAssets temp(memoryFolder());
   const std::string path = temp.path("prefs.json");
   constexpr int kWrites = 10000;
   auto writer = [&](int copy) {

@@ -10,10 +10,11 @@ namespace testsupport {
 
 class TempAssets {
  public:
-  TempAssets() {
+  TempAssets() : TempAssets(std::filesystem::temp_directory_path()) {}
+  // In a folder of the test's choosing (one in memory, say, for thousands of synced writes).
+  explicit TempAssets(const std::filesystem::path& base) {
     static std::atomic<int> counter{0};
-    dir_ = std::filesystem::temp_directory_path() /
-           ("skidline-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    dir_ = base / ("skidline-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(dir_);
   }
   ~TempAssets() {
