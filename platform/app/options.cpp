@@ -36,9 +36,19 @@ bool readWhole(const std::string& text, long long lo, long long hi, long long& o
 std::string usageText() {
   return "usage: skidline [--headless] [--assets DIR] [--scene NAME|FILE.json] [--frames N | --seconds S]\n"
          "                [--dt 0.0166667] [--fixed-dt 0.02] [--input SCRIPT.json] [--autopilot]\n"
-         "                [--dump OUT.json] [--dump-fields PATH[,PATH...]] [--screenshot OUT.png] [--prefs FILE] [--seed N] "
-         "[--demo]\n";
+         "                [--dump OUT.json] [--dump-fields PATH[,PATH...]] [--screenshot OUT.png]\n"
+         "                [--prefs FILE] [--settings FILE]\n"
+         "                [--seed N] [--demo] [--help] [--version]\n"
+         "\n"
+         "With a display skidline opens a window at the main menu; with --headless (or no display) it\n"
+         "runs frames without a window, driven by --input, --autopilot or nothing, and writes --dump\n"
+         "and --screenshot at the end. --demo drives the first level for 60 seconds into demo.png.\n"
+         "Progress: $XDG_DATA_HOME/skidline/prefs.json (--prefs). Settings and controls:\n"
+         "$XDG_CONFIG_HOME/skidline/settings.json (--settings; headless runs use the defaults without\n"
+         "it). Log of the last two windowed runs: $XDG_STATE_HOME/skidline/skidline.log.\n";
 }
+
+std::string versionText() { return "skidline 1.0\n"; }
 
 bool parseOptions(int argc, const char* const* argv, RunnerOptions& out, std::string& error) {
   bool framesGiven = false;
@@ -65,6 +75,8 @@ bool parseOptions(int argc, const char* const* argv, RunnerOptions& out, std::st
       out.demo = true;
     } else if (opt == "--help" || opt == "-h") {
       out.help = true;
+    } else if (opt == "--version") {
+      out.version = true;
     } else if (opt == "--assets") {
       if (!value(out.run.assetsDir)) return false;
       if (out.run.assetsDir.empty()) return bad(out.run.assetsDir, "a folder");
@@ -92,6 +104,9 @@ bool parseOptions(int argc, const char* const* argv, RunnerOptions& out, std::st
       if (out.screenshot.empty()) return bad(out.screenshot, "a file to write");
     } else if (opt == "--prefs") {
       if (!value(out.prefs)) return false;
+    } else if (opt == "--settings") {
+      if (!value(out.settings)) return false;
+      if (out.settings.empty()) return bad(out.settings, "a file");
     } else if (opt == "--frames") {
       long long n = 0;
       if (!value(v)) return false;

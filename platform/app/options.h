@@ -3,7 +3,8 @@
 //
 //   skidline [--headless] [--assets DIR] [--scene NAME|FILE.json|INDEX] [--frames N | --seconds S]
 //            [--dt 0.0166667] [--fixed-dt 0.02] [--input SCRIPT.json] [--autopilot] [--dump OUT.json]
-//            [--dump-fields PATH[,PATH...]] [--screenshot OUT.png] [--prefs FILE] [--seed N] [--demo]
+//            [--dump-fields PATH[,PATH...]] [--screenshot OUT.png] [--prefs FILE] [--settings FILE]
+//            [--seed N] [--demo] [--help] [--version]
 #include <string>
 #include <vector>
 
@@ -25,13 +26,18 @@ struct RunnerOptions {
   std::vector<std::string> dumpFields;  // object paths whose fields the dump shows; "*" for all
   std::string screenshot;
   std::string prefs;  // empty: the store's default file
+  // Empty: windowed runs use the player's settings file, headless runs the defaults in memory
+  // (so tests and demos never depend on, or change, what a player chose).
+  std::string settings;
   bool demo = false;
   bool help = false;
+  bool version = false;
 };
 
 // Reads argv[1..]; false with a message for an unknown option, a missing or malformed value, or
 // both --frames and --seconds.
 bool parseOptions(int argc, const char* const* argv, RunnerOptions& out, std::string& error);
 std::string usageText();
+std::string versionText();
 
 }  // namespace platform

@@ -12,6 +12,8 @@
 #include "platform/app/input_script.h"
 #include "platform/app/services.h"
 #include "platform/core/log.h"
+#include "platform/core/log_file.h"
+#include "platform/data/player_settings.h"
 #include "platform/data/scene_file.h"
 #include "platform/data/store.h"
 #include "platform/math/number_format.h"
@@ -157,8 +159,13 @@ int Session::run() {
   App::setRecordOnly(true);
   Store store(options_.prefs.empty() ? Store::defaultPath() : options_.prefs);
   Store::setInstance(&store);
+  PlayerSettings settings(options_.settings);
+  PlayerSettings::setInstance(&settings);
   struct StoreReset {
-    ~StoreReset() { Store::setInstance(nullptr); }
+    ~StoreReset() {
+      Store::setInstance(nullptr);
+      PlayerSettings::setInstance(nullptr);
+    }
   } storeReset;
 
   auto clock = std::make_unique<SimulatedClock>();
@@ -216,6 +223,7 @@ int Session::run() {
     }
     simulated->advance(options_.dt);
     engine.runFrame(options_.dt);
+    settings.flushIfChanged();
     if (options_.demo) demo.afterFrame(engine);
   }
 
@@ -227,6 +235,7 @@ int Session::run() {
                 engine.scenes().activeScene().name.c_str());
   if (!writeDump()) status = 1;
   store.flushIfChanged();
+  settings.flushIfChanged();
   engine_.reset();
   return status;
 }
@@ -246,8 +255,15 @@ int runWindowed(const RunnerOptions& options) {
   Log::clear();
   App::reset();
   App::setRecordOnly(false);
+  LogFile logFile;
+  if (logFile.open(LogFile::defaultFolder())) Log::setListener([&logFile](const LogEntry& e) { logFile.write(e); });
+  struct ListenerReset {
+    ~ListenerReset() { Log::setListener(nullptr); }
+  } listenerReset;
   Store store(options.prefs.empty() ? Store::defaultPath() : options.prefs);
   Store::setInstance(&store);
+  PlayerSettings settings(options.settings.empty() ? PlayerSettings::defaultPath() : options.settings);
+  PlayerSettings::setInstance(&settings);
   auto clock = std::make_unique<RealClock>();
   Clock* real = clock.get();
   int status = 0;
@@ -271,12 +287,15 @@ int runWindowed(const RunnerOptions& options) {
       for (long f = 0; !engine.quitRequested() && (!options.framesGiven || f < options.frames); ++f) {
         double now = real->now();
         engine.runFrame(now - last);
+        settings.flushIfChanged();
         last = now;
       }
     }
     store.flushIfChanged();
+    settings.flushIfChanged();
   }
   Store::setInstance(nullptr);
+  PlayerSettings::setInstance(nullptr);
   return status;
 }
 
@@ -287,8 +306,8 @@ int runMain(int argc, const char* const* argv) {
     std::fprintf(stderr, "skidline: %s\n%s", error.c_str(), usageText().c_str());
     return 2;
   }
-  if (options.help) {
-    std::printf("%s", usageText().c_str());
+  if (options.help || options.version) {
+    std::printf("%s", options.help ? usageText().c_str() : versionText().c_str());
     return 0;
   }
   const char* display = std::getenv("DISPLAY");

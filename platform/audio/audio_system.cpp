@@ -9,9 +9,19 @@
 #include "platform/audio/openal_backend.h"
 #include "platform/core/log.h"
 #include "platform/core/object_path.h"
+#include "platform/data/player_settings.h"
 #include "platform/render/camera.h"
 
 namespace platform {
+
+namespace {
+// The player's mix: the master volume times the engine's or the effects' (every other sound).
+float playerVolume(const AudioSource& s) {
+  const PlayerSettings& p = PlayerSettings::instance();
+  bool engine = s.clip.name().rfind("engine", 0) == 0;
+  return p.getFloat("masterVolume") * p.getFloat(engine ? "engineVolume" : "effectsVolume");
+}
+}  // namespace
 
 namespace {
 [[maybe_unused]] const bool kFactory = registerSystemFactory(SystemOrder::Audio, [](Engine& engine, const RunOptions& options) {
@@ -123,7 +133,7 @@ void AudioSystem::present() {
     Voice* v = &voiceOf(*s);
     VoiceSettings set;
     set.loop = s->loop;
-    set.gain = s->mute ? 0.0f : std::clamp(s->volume, 0.0f, 1.0f);
+    set.gain = s->mute ? 0.0f : std::clamp(s->volume, 0.0f, 1.0f) * playerVolume(*s);
     set.pitch = s->pitch;
     set.spatial = s->spatial;
     set.position = s->transform().position();

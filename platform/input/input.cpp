@@ -22,9 +22,9 @@ InputSystem* sys() { return InputSystem::active(); }
 
 }  // namespace
 
-bool Input::getKey(KeyCode key) { return sys() && sys()->key(key); }
-bool Input::getKeyDown(KeyCode key) { return sys() && sys()->keyDown(key); }
-bool Input::getKeyUp(KeyCode key) { return sys() && sys()->keyUp(key); }
+bool Input::getKey(KeyCode key) { return sys() && sys()->boundKey(key); }
+bool Input::getKeyDown(KeyCode key) { return sys() && sys()->boundKeyDown(key); }
+bool Input::getKeyUp(KeyCode key) { return sys() && sys()->boundKeyUp(key); }
 bool Input::getKey(std::string_view name) { return getKey(keyByName(name)); }
 bool Input::getKeyDown(std::string_view name) { return getKeyDown(keyByName(name)); }
 bool Input::getKeyUp(std::string_view name) { return getKeyUp(keyByName(name)); }

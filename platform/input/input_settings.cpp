@@ -40,6 +40,14 @@ AxisSetting gamepad(std::string name, int axis) {
   return a;
 }
 
+// Triggers rest at 0 and pull to 1; the brake's reads negative.
+AxisSetting trigger(std::string name, int axis, bool invert) {
+  AxisSetting a = gamepad(std::move(name), axis);
+  a.dead = 0.05f;
+  a.invert = invert;
+  return a;
+}
+
 AxisSetting mouse(std::string name, MouseAxis axis) {
   AxisSetting a = analog(std::move(name), AxisKind::Mouse, 0.1f, 0);
   a.mouseAxis = axis;
@@ -167,12 +175,15 @@ InputSettings InputSettings::defaults() {
       gamepad("Horizontal", 0),
       keys("Vertical", {K::UpArrow, K::W}, {K::DownArrow, K::S}, 3, 3, true),
       gamepad("Vertical", 1),
+      trigger("Vertical", 5, false),
+      trigger("Vertical", 4, true),
       keys("Fire1", {K::LeftControl, K::Mouse0}),
       keys("Fire2", {K::LeftAlt, K::Mouse1}),
       keys("Fire3", {K::LeftShift, K::Mouse2}),
       keys("Jump", {K::Space, K::JoystickButton3}),
       keys("Submit", {K::Return, K::Space, K::JoystickButton0}),
       keys("Cancel", {K::Escape}),
+      keys("reset", {K::G, K::JoystickButton6}),
       mouse("Mouse X", MouseAxis::X),
       mouse("Mouse Y", MouseAxis::Y),
       mouse("Mouse ScrollWheel", MouseAxis::Wheel),

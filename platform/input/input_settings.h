@@ -40,6 +40,7 @@ struct AxisSetting {
   float dead = 0.001f;
   bool snap = false;
   bool invert = false;
+  int side = 0;  // gamepad axes: 0 the whole axis, +1 or -1 only that half (set by key bindings)
 };
 
 struct InputSettings {

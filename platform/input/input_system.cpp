@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/core/log.h"
+#include "platform/data/player_settings.h"
 
 namespace platform {
 
@@ -32,8 +33,8 @@ float applyDeadZone(float v, float dead) {
 
 }  // namespace
 
-InputSystem::InputSystem(InputSettings settings) : settings_(std::move(settings)) {
-  rebuildChannels();
+InputSystem::InputSystem(InputSettings settings) {
+  setSettings(std::move(settings));
   g_active = this;
 }
 
@@ -64,9 +65,52 @@ bool InputSystem::loadSettings(const std::string& path) {
 }
 
 void InputSystem::setSettings(InputSettings settings) {
-  settings_ = std::move(settings);
+  base_ = std::move(settings);
+  applyPlayerBindings();
+}
+
+void InputSystem::applyPlayerBindings() {
+  const PlayerSettings& player = PlayerSettings::instance();
+  bindingsFrom_ = &player;
+  bindingsRevision_ = player.revision();
+  settings_ = applyBindings(base_, player, remap_);
   reportedUnknown_.clear();
   rebuildChannels();
+}
+
+std::optional<KeyCode> InputSystem::keyPressedThisFrame(bool gamepad) const {
+  int first = static_cast<int>(gamepad ? KeyCode::JoystickButton0 : KeyCode::A);
+  int last = static_cast<int>(gamepad ? KeyCode::JoystickButton19 : KeyCode::Menu);
+  for (int i = first; i <= last; ++i)
+    if (keys_[i].down) return static_cast<KeyCode>(i);
+  return std::nullopt;
+}
+
+std::optional<PadControl> InputSystem::padPressedThisFrame() const {
+  if (auto k = keyPressedThisFrame(true))
+    return PadControl{PadControl::Kind::Button, static_cast<int>(*k) - static_cast<int>(KeyCode::JoystickButton0), 1};
+  constexpr float kPushed = 0.6f;  // far enough that a resting or drifting stick never binds
+  for (int i = 0; i < 6; ++i)
+    if (std::fabs(gamepadAxesFrame_[i]) >= kPushed && std::fabs(gamepadAxesBefore_[i]) < kPushed)
+      return PadControl{PadControl::Kind::Axis, i, gamepadAxesFrame_[i] > 0 ? 1 : -1};
+  return std::nullopt;
+}
+
+template <class Read>
+bool InputSystem::remapped(KeyCode k, Read read) const {
+  const std::vector<KeyCode>* to = remap_.find(k);
+  if (!to) return read(k);
+  return std::any_of(to->begin(), to->end(), read);
+}
+
+bool InputSystem::boundKey(KeyCode k) const {
+  return remapped(k, [this](KeyCode x) { return key(x); });
+}
+bool InputSystem::boundKeyDown(KeyCode k) const {
+  return remapped(k, [this](KeyCode x) { return keyDown(x); });
+}
+bool InputSystem::boundKeyUp(KeyCode k) const {
+  return remapped(k, [this](KeyCode x) { return keyUp(x); });
 }
 
 void InputSystem::rebuildChannels() { channels_.assign(settings_.axes.size(), Channel{}); }
@@ -154,6 +198,10 @@ void InputSystem::beginFrame() {
 void InputSystem::beginFrame(float dt) {
   g_active = this;
   if (!std::isfinite(dt) || dt < 0) dt = 0;
+  const PlayerSettings& player = PlayerSettings::instance();
+  if (&player != bindingsFrom_ || player.revision() != bindingsRevision_) applyPlayerBindings();
+  gamepadAxesBefore_ = gamepadAxesFrame_;
+  gamepadAxesFrame_ = gamepadAxes_;
   for (auto& k : keys_) k.latch();
   for (auto& [name, b] : buttonOverrides_) b.latch();
 
@@ -249,7 +297,12 @@ float InputSystem::entryRaw(const AxisSetting& a) const {
       v = (any(a.positive) ? 1.0f : 0.0f) - (any(a.negative) ? 1.0f : 0.0f);
       break;
     }
-    case AxisKind::Gamepad: v = clampUnit(applyDeadZone(gamepadAxes_[a.gamepadAxis], a.dead) * a.sensitivity); break;
+    case AxisKind::Gamepad: {
+      float raw = gamepadAxes_[a.gamepadAxis];
+      if (a.side * raw < 0) raw = 0;  // the other half of a split stick
+      v = clampUnit(applyDeadZone(raw, a.dead) * a.sensitivity);
+      break;
+    }
     case AxisKind::Mouse: {
       float movement = a.mouseAxis == MouseAxis::X   ? mouseDelta_.x
                        : a.mouseAxis == MouseAxis::Y ? -mouseDelta_.y  // screen y grows downward

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/input/bindings.h"
 #include "platform/input/edge_state.h"
 #include "platform/input/input_settings.h"
 #include "platform/input/key_code.h"
@@ -40,7 +41,9 @@ class InputSystem : public EngineSystem {
   // Replaces the settings from a file. A missing or bad file keeps the built-in defaults and
   // logs one error naming the file (and the entry and field); returns whether the file was used.
   bool loadSettings(const std::string& path);
+  // The base settings; the player's key bindings are applied over them (again whenever they change).
   void setSettings(InputSettings settings);
+  // What is read: the base settings with the bindings applied.
   const InputSettings& settings() const { return settings_; }
 
   // Raw feed.
@@ -65,7 +68,16 @@ class InputSystem : public EngineSystem {
   void beginFrame() override;
   void beginFrame(float unscaledDt);
 
-  // Frame reads (what Input forwards to).
+  // Keys as components ask for them: a fixed key the player rebound reads the chosen key.
+  bool boundKey(KeyCode k) const;
+  bool boundKeyDown(KeyCode k) const;
+  bool boundKeyUp(KeyCode k) const;
+  // For rebinding: a keyboard key (or gamepad button) that went down this frame, and a pad
+  // button or an axis pushed well past its rest position this frame.
+  std::optional<KeyCode> keyPressedThisFrame(bool gamepad = false) const;
+  std::optional<PadControl> padPressedThisFrame() const;
+
+  // Frame reads of the physical keys (the UI's navigation and what Input forwards to).
   bool key(KeyCode k) const;
   bool keyDown(KeyCode k) const;
   bool keyUp(KeyCode k) const;
@@ -106,13 +118,21 @@ class InputSystem : public EngineSystem {
   bool knownAxis(std::string_view name, const char* what);
   void latchTouches();
   void rebuildChannels();
+  void applyPlayerBindings();
+  template <class Read>
+  bool remapped(KeyCode k, Read read) const;
 
+  InputSettings base_;
   InputSettings settings_;
+  KeyRemap remap_;
+  const void* bindingsFrom_ = nullptr;
+  unsigned bindingsRevision_ = 0;
   std::vector<Channel> channels_;  // one per settings entry
   std::array<EdgeState, kKeyCodeCount> keys_{};
   std::map<std::string, EdgeState, std::less<>> buttonOverrides_;
   std::map<std::string, float, std::less<>> axisOverrides_;
   std::array<float, kGamepadAxisCount> gamepadAxes_{};
+  std::array<float, kGamepadAxisCount> gamepadAxesFrame_{}, gamepadAxesBefore_{};
   Vec2 mouseRaw_, mouseFrame_, mouseDelta_;
   Vec2 scrollPending_, scrollFrame_;
   bool mouseSeen_ = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/data/player_settings.h"
 #include "platform/input/input_system.h"
 
 namespace platform {
@@ -101,6 +102,13 @@ bool VirtualInputState::known(InputSystem& input, std::string_view name) {
 float VirtualInputState::axis(InputSystem& input, std::string_view name) {
   if (!known(input, name)) return 0;
   if (auto o = input.axisOverride(name)) return std::clamp(*o, -1.0f, 1.0f);
+  float v = heldAxis(input, name);
+  // The player's auto-accelerate (for touch screens): full throttle unless braking.
+  if (name == "Vertical" && v >= 0 && PlayerSettings::instance().getBool("autoAccelerate")) return 1;
+  return v;
+}
+
+float VirtualInputState::heldAxis(InputSystem& input, std::string_view name) const {
   auto it = axes_.find(name);
   float touchTarget = 0;
   if (it != axes_.end() && touchAxisHeld(name, touchTarget)) return it->second.smoothed;

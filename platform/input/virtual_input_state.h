@@ -28,6 +28,8 @@ class VirtualInputState {
   void beginFrame(InputSystem& input, float dt);
 
   float axis(InputSystem& input, std::string_view name);
+  // Touch controls, keys and sticks, without the auto-accelerate option.
+  float heldAxis(InputSystem& input, std::string_view name) const;
   bool button(InputSystem& input, std::string_view name);
   bool buttonDown(InputSystem& input, std::string_view name);
   bool buttonUp(InputSystem& input, std::string_view name);

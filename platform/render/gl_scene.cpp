@@ -15,6 +15,7 @@
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_emitter.h"
 #include "platform/render/quality_settings.h"
+#include "platform/render/render_scale.h"
 #include "platform/render/sprite_renderer.h"
 
 namespace platform {
@@ -584,8 +585,8 @@ void GlRenderer::renderCameras(Engine& engine, int screenWidth, int screenHeight
   const QualityLevel& q = QualitySettings::current();
   stats_.screenWidth = screenWidth;
   stats_.screenHeight = screenHeight;
-  int rw = std::max(1, static_cast<int>(std::lround(screenWidth * q.renderScale)));
-  int rh = std::max(1, static_cast<int>(std::lround(screenHeight * q.renderScale)));
+  int rw = std::max(1, static_cast<int>(std::lround(screenWidth * renderScaleOf(q))));
+  int rh = std::max(1, static_cast<int>(std::lround(screenHeight * renderScaleOf(q))));
   stats_.renderWidth = rw;
   stats_.renderHeight = rh;
   frame_.setSize(rw, rh);

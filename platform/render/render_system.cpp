@@ -12,8 +12,10 @@
 
 #include "platform/app/services.h"
 #include "platform/core/log.h"
+#include "platform/data/player_settings.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/quality_settings.h"
+#include "platform/render/render_scale.h"
 #include "platform/render/screen.h"
 
 namespace platform {
@@ -70,14 +72,15 @@ void RenderSystem::render() {
   stats_ = FrameStats{};
   stats_.screenWidth = w;
   stats_.screenHeight = h;
-  stats_.renderWidth = std::max(1, static_cast<int>(std::lround(w * q.renderScale)));
-  stats_.renderHeight = std::max(1, static_cast<int>(std::lround(h * q.renderScale)));
+  stats_.renderWidth = std::max(1, static_cast<int>(std::lround(w * renderScaleOf(q))));
+  stats_.renderHeight = std::max(1, static_cast<int>(std::lround(h * renderScaleOf(q))));
 }
 
 void RenderSystem::present() {
   auto& lists = submittedDrawLists();
   if (drawing()) {
-    if (gl_->context().windowed()) gl_->context().setVsync(engine_.time().vSyncCount > 0 ? 1 : 0);
+    // The player's vsync setting decides over the quality level's.
+    if (gl_->context().windowed()) gl_->context().setVsync(PlayerSettings::instance().getBool("vsync") ? 1 : 0);
     gl_->present(lists);
     stats_.overlayDrawCalls = gl_->stats().overlayDrawCalls;
     presented_ = true;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/app/services.h"
+#include "platform/data/player_settings.h"
 #include "platform/input/input_system.h"
 #include "platform/render/gl_context.h"
 #include "platform/render/screen.h"
@@ -47,54 +48,65 @@ KeyCode keyFromSdl(SDL_Keycode k) {
   }
 }
 
-// Game-controller buttons in the usual "joystick button N" order (A, B, X, Y, shoulders, back, start, sticks).
-int controllerButton(Uint8 b) {
-  switch (b) {
-    case SDL_CONTROLLER_BUTTON_A: return 0;
-    case SDL_CONTROLLER_BUTTON_B: return 1;
-    case SDL_CONTROLLER_BUTTON_X: return 2;
-    case SDL_CONTROLLER_BUTTON_Y: return 3;
-    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return 4;
-    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return 5;
-    case SDL_CONTROLLER_BUTTON_BACK: return 6;
-    case SDL_CONTROLLER_BUTTON_START: return 7;
-    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return 8;
-    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return 9;
-    case SDL_CONTROLLER_BUTTON_GUIDE: return 10;
-    case SDL_CONTROLLER_BUTTON_DPAD_UP: return 11;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return 12;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return 13;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return 14;
-    default: return -1;
-  }
-}
-
 void toggleFullScreen(bool on) {
   if (auto c = GlContext::current()) c->setFullScreen(on);
+  PlayerSettings::instance().set("fullScreen", on);
 }
 
 }  // namespace
 
 WindowSystem::WindowSystem(Engine& engine, std::shared_ptr<GlContext> context) : engine_(engine), context_(std::move(context)) {
-  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+  SDL_InitSubSystem(SDL_INIT_EVENTS);
   Screen::setFullScreenHandler(&toggleFullScreen);
+  // Where the player left the window last time.
+  const PlayerSettings::WindowPlace& w = PlayerSettings::instance().window();
+  if (SDL_Window* window = context_ ? context_->window() : nullptr) {
+    SDL_SetWindowSize(window, w.width, w.height);
+    if (w.x && w.y) SDL_SetWindowPosition(window, *w.x, *w.y);
+  }
+  applyPlayerSettings();
+}
+
+void WindowSystem::applyPlayerSettings() {
+  const PlayerSettings& s = PlayerSettings::instance();
+  appliedRevision_ = s.revision();
+  if (!context_) return;
+  if (s.getBool("fullScreen") != context_->fullScreen()) context_->setFullScreen(s.getBool("fullScreen"));
+  SDL_Window* window = context_->window();
+  if (!window || context_->fullScreen()) return;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  if (w != s.window().width || h != s.window().height) SDL_SetWindowSize(window, s.window().width, s.window().height);
+}
+
+void WindowSystem::keepWindowPlace() {
+  SDL_Window* window = context_ ? context_->window() : nullptr;
+  if (!window || context_->fullScreen()) return;
+  PlayerSettings::WindowPlace place;
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(window, &place.width, &place.height);
+  place.x = x;
+  place.y = y;
+  PlayerSettings::instance().setWindow(place);
+  appliedRevision_ = PlayerSettings::instance().revision();  // the window is already there
 }
 
 WindowSystem::~WindowSystem() {
   Screen::setFullScreenHandler(nullptr);
-  for (auto& [id, c] : controllers_) SDL_GameControllerClose(static_cast<SDL_GameController*>(c));
-  SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 void WindowSystem::beginFrame() {
   frameStart_ = engine_.clock().now();
   pump();
+  if (PlayerSettings::instance().revision() != appliedRevision_) applyPlayerSettings();
 }
 
 void WindowSystem::endFrame() {
   // Keep the target frame rate unless the display's sync paces the frames.
   int fps = engine_.time().targetFrameRate;
-  if (fps <= 0 || engine_.time().vSyncCount > 0 || frameStart_ < 0) return;
+  if (fps <= 0 || PlayerSettings::instance().getBool("vsync") || frameStart_ < 0) return;
   double wait = 1.0 / fps - (engine_.clock().now() - frameStart_);
   if (wait > 0) engine_.clock().sleepFor(std::min(wait, 1.0));
 }
@@ -109,6 +121,7 @@ void WindowSystem::pump() {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) App::quit();
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && input) input->releaseAll();
+        if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) keepWindowPlace();
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
@@ -137,32 +150,6 @@ void WindowSystem::pump() {
       case SDL_MOUSEWHEEL:
         if (input) input->addScroll({e.wheel.preciseX, e.wheel.preciseY});
         break;
-      case SDL_CONTROLLERDEVICEADDED:
-        if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which))
-          controllers_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))] = c;
-        break;
-      case SDL_CONTROLLERDEVICEREMOVED: {
-        auto it = controllers_.find(e.cdevice.which);
-        if (it != controllers_.end()) {
-          SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
-          controllers_.erase(it);
-        }
-        break;
-      }
-      case SDL_CONTROLLERBUTTONDOWN:
-      case SDL_CONTROLLERBUTTONUP:
-        if (int b = controllerButton(e.cbutton.button); input && b >= 0)
-          input->setGamepadButton(b, e.type == SDL_CONTROLLERBUTTONDOWN);
-        break;
-      case SDL_CONTROLLERAXISMOTION: {
-        if (!input) break;
-        float v = std::clamp(e.caxis.value / 32767.0f, -1.0f, 1.0f);
-        int a = e.caxis.axis;
-        // Sticks read y up as positive; triggers 0..1.
-        if (a == SDL_CONTROLLER_AXIS_LEFTY || a == SDL_CONTROLLER_AXIS_RIGHTY) v = -v;
-        if (a >= 0 && a < 6) input->setGamepadAxis(a, v);
-        break;
-      }
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {

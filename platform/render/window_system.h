@@ -1,8 +1,8 @@
 #pragma once
 // The window and its event pump: SDL events become the input layer's raw feed (keys, mouse, wheel,
-// game controllers, touch), closing the window quits, F11 or Alt+Return toggles full screen.
+// touch; gamepads have a system of their own), closing the window quits, F11 or Alt+Return toggles
+// full screen.
 // It also keeps the target frame rate when vertical sync is off.
-#include <map>
 #include <memory>
 
 #include "platform/core/engine.h"
@@ -24,8 +24,13 @@ class WindowSystem : public EngineSystem {
  private:
   Engine& engine_;
   std::shared_ptr<GlContext> context_;
-  std::map<int, void*> controllers_;  // SDL instance id -> SDL_GameController
+  // Full screen and window size as the player's settings say; and back into them when the
+  // player moves or resizes the window.
+  void applyPlayerSettings();
+  void keepWindowPlace();
+
   double frameStart_ = -1;
+  unsigned appliedRevision_ = 0;
 };
 
 }  // namespace platform

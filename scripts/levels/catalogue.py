@@ -41,6 +41,8 @@ def level_scenes():
     return [sc for _, sc, _, _ in sorted(LEVELS)]
 
 MENUS = ["Button1", "levelMenuB", "levelMenuMo", "LoadScreen", "Settings"]
+# Menus added after the first release: listed last so earlier build indices stay as they were.
+LATER_MENUS = ["Controls", "Options"]
 RESULTS = ["Win", "WinTT", "Game Over", "Game Over B", "Game Over B1", "Game Over BTT", "Race Lost"]
 
 
@@ -48,5 +50,5 @@ def build_list():
     # The main menu first and the first level second: the goal cycle of the checkpoint level
     # alternates between build indices 1 and 0 (a level, then the main menu).
     names = ["Button1", "1"] + [m for m in MENUS if m != "Button1"] + RESULTS
-    names += [scene for _, scene, _, _ in LEVELS if scene != "1"] + CHAIN
+    names += [scene for _, scene, _, _ in LEVELS if scene != "1"] + CHAIN + LATER_MENUS
     return names

@@ -2,6 +2,7 @@
 from common import (ACCENT, BAD, GOOD, INK, INK_SOFT, PANEL, PANEL_LIGHT, Scene, button, call, camera, canvas,
                     event_system, footer_hint, image, ref, showroom, sun, text, title_bar, unpause)
 from catalogue import LEVELS, level_scenes
+import options_menus
 
 BTN_W, BTN_H = 340, 58
 
@@ -112,7 +113,11 @@ def settings():
     image(s, "titleBand", [0, 70, 620, 96], PANEL)
     image(s, "titleAccent", [0, 166, 620, 4], ACCENT)
     text(s, "title", [40, 74, 560, 60], "SETTINGS", 50, INK, "middleLeft")
-    text(s, "subtitle", [40, 128, 560, 30], "Quality (also on the top row), links", 20, INK_SOFT, "middleLeft")
+    text(s, "subtitle", [40, 128, 560, 30], "Quality (also on the top row), controls, links", 20, INK_SOFT, "middleLeft")
+    button(s, "controls", [40, 200, 380, 56], "Controls",
+           click_bindings([call("controls", "ChangeScene", "ChangeToScene", "Controls")]), extra=[{"type": "ChangeScene"}])
+    button(s, "options", [40, 270, 380, 56], "Sound, display, camera",
+           click_bindings([call("options", "ChangeScene", "ChangeToScene", "Options")]), extra=[{"type": "ChangeScene"}])
     x, y = 700, 200
     image(s, "panel", [x - 30, y - 20, 540, 450], PANEL)
     image(s, "panelAccent", [x - 30, y - 20, 6, 450], ACCENT)
@@ -179,3 +184,4 @@ def all_menus():
     load_screen()
     settings()
     results()
+    options_menus.all_option_menus()

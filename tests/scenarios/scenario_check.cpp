@@ -3,10 +3,11 @@
 // A scenario: {"scene": NAME or FILE.json, "assets": DIR (relative to the scenario; default
 // "assets"), "frames" | "seconds", "dt", "fixedDt", "autopilot", "input": [events] (as an input
 // script), "status": expected exit status (0), "expect": {"/JSON/pointer": value}}. An expected
-// value is compared exactly, or {"$near": [value, tolerance]}, {"$contains": "text"}, {"$size": n}.
+// value is compared exactly, or {"$near": [value, tolerance]}, {"$contains": "text"}, {"$size": n},
+// {"$not": value} (anything but that value).
 // In a pointer, "objects/@PATH" stands for the entry of the object with that path ("/" written "~1").
 // A scenario may instead hold "runs": a list of such runs, started one after another as separate
-// processes that share one preference file (fresh before the first); fields given beside "runs"
+// processes that share one preference file and one settings file (both fresh before the first); fields given beside "runs"
 // serve every run that does not set them.
 //
 //   scenario_check SKIDLINE SCENARIO.json WORKDIR
@@ -59,6 +60,13 @@ bool matches(const Json& expected, const Json& actual, std::string& why) {
       }
       return true;
     }
+    if (op == "$not") {
+      if (arg == actual) {
+        why = "is the value it must not be";
+        return false;
+      }
+      return true;
+    }
     if (op == "$size") {
       if (!actual.is_array() && !actual.is_object()) {
         why = "not a list";
@@ -100,11 +108,12 @@ std::string resolveObjects(const Json& dump, const std::string& pointer) {
 
 // Runs one skidline process for `s` and checks its dump; `name` labels its files and messages.
 int runOne(const fs::path& exe, const fs::path& dir, const Json& s, const fs::path& work, const std::string& name,
-           const fs::path& prefs) {
+           const fs::path& prefs, const fs::path& settings) {
   fs::path dump = work / (name + ".dump.json"), input = work / (name + ".input.json");
   fs::remove(dump);
-  std::vector<std::string> args{exe.string(), "--headless",  "--assets", (dir / s.value("assets", "assets")).string(),
-                                "--dump",     dump.string(), "--prefs",  prefs.string()};
+  std::vector<std::string> args{exe.string(), "--headless",     "--assets", (dir / s.value("assets", "assets")).string(),
+                                "--dump",     dump.string(),    "--prefs",  prefs.string(),
+                                "--settings", settings.string()};
   if (s.contains("scene")) {
     std::string scene = s["scene"];
     // A scene file beside the scenario is passed as a path.
@@ -172,8 +181,10 @@ int main(int argc, char** argv) {
   fs::create_directories(work);
   std::string stem = file.stem().string();
   fs::path prefs = work / (stem + ".prefs.json");
+  fs::path settings = work / (stem + ".settings.json");
   fs::remove(prefs);
-  if (!s.contains("runs")) return runOne(exe, file.parent_path(), s, work, stem, prefs);
+  fs::remove(settings);
+  if (!s.contains("runs")) return runOne(exe, file.parent_path(), s, work, stem, prefs, settings);
 
   if (!s["runs"].is_array() || s["runs"].empty()) return fail(stem + ": \"runs\" must be a list of runs");
   Json shared = s;
@@ -184,7 +195,7 @@ int main(int argc, char** argv) {
     for (auto& [key, value] : shared.items())
       if (!run.contains(key)) run[key] = value;
     // Later runs depend on the earlier ones' preferences: stop at the first failure.
-    if (int r = runOne(exe, file.parent_path(), run, work, stem + "." + std::to_string(i + 1), prefs)) return r;
+    if (int r = runOne(exe, file.parent_path(), run, work, stem + "." + std::to_string(i + 1), prefs, settings)) return r;
   }
   return 0;
 }

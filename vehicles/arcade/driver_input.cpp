@@ -1,13 +1,17 @@
 #include "vehicles/arcade/driver_input.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "flow/hit_targets.h"
 #include "platform/app/engine_setup.h"
 #include "platform/core/engine.h"
 #include "platform/data/registry.h"
+#include "platform/input/gamepad.h"
 #include "platform/input/virtual_input.h"
 #include "platform/physics/colliders.h"
+#include "platform/physics/physics_types.h"
 #include "platform/ui/widgets.h"
 #include "vehicles/arcade/car_controller.h"
 
@@ -72,6 +76,15 @@ void DriverInput::onFixedStep() {
   // The vertical axis is both throttle and footbrake: Move keeps the positive part as throttle
   // and reads the negative part as braking (reversing when slow).
   car->Move(h, v, v, 0);
+}
+
+void DriverInput::onCollisionEnter(const platform::Collision& collision) {
+  constexpr float kHardImpact = 6;   // m/s into the surface: a crash, not a scrape
+  constexpr float kFullImpact = 20;  // m/s that shakes at full strength
+  constexpr float kRumbleSeconds = 0.25f;
+  if (collision.contacts.empty()) return;
+  float into = std::fabs(platform::dot(collision.relativeVelocity, collision.contacts.front().normal));
+  if (into >= kHardImpact) platform::Gamepad::rumble(std::min(1.0f, into / kFullImpact), kRumbleSeconds);
 }
 
 void DriverInput::onTriggerEnter(Collider& other) {

@@ -43,6 +43,8 @@ class DriverInput : public platform::Component {
   void onDisable() override;
   void onFixedStep() override;
   void onTriggerEnter(platform::Collider& other) override;
+  // A hard knock (a wall, a landing) gives the player's gamepad a short rumble.
+  void onCollisionEnter(const platform::Collision& collision) override;
 
   CarController* car() const { return m_Car.get(); }
 
