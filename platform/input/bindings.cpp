@@ -139,7 +139,7 @@ const std::vector<ActionInfo>& gameActions() {
        button(6),
        {K::G},
        {K::JoystickButton6, K::JoystickButton9, K::JoystickButton14}},
-      {"pause", "Pause", G::Game, "", 0, {K::P}, button(7), {K::P}, {K::JoystickButton8, K::JoystickButton11}},
+      {"pause", "Pause", G::Game, "", 0, {K::P}, button(8), {K::P}, {K::JoystickButton8, K::JoystickButton11}},
       {"leave", "Leave the level", G::Game, "Cancel", 0, {K::Escape}, {}, {K::Escape}, {}},
       {"screenshot", "Screenshot", G::Game, "", 0, {K::F9}, {}, {K::F9}, {}},
       {"boost",
@@ -221,16 +221,18 @@ InputSettings applyBindings(const InputSettings& base, const PlayerSettings& set
         addPad(out, a, b.pad);
       }
     }
-    // Components that read fixed keys hear the chosen ones; a pad button joins them, so the
-    // bike's gear keys shift on the shoulder buttons too.
+    // Components that read fixed keys hear the chosen ones. An action whose component reads no
+    // pad button gets its pad button joined to its keys, so the bike's gear keys shift on the
+    // shoulder buttons too; the pad buttons a component reads stay as they are until rebound.
     std::vector<KeyCode> pad;
     if (b.pad.kind == PadControl::Kind::Button) pad.push_back(gamepadButtonKey(b.pad.index));
     for (KeyCode k : a.fixedKeys) {
       std::vector<KeyCode> to = b.keyChosen ? b.keys : std::vector<KeyCode>{k};
-      to.insert(to.end(), pad.begin(), pad.end());
+      if (a.fixedPad.empty()) to.insert(to.end(), pad.begin(), pad.end());
       remap.entries.emplace_back(k, to);
     }
-    for (KeyCode k : a.fixedPad) remap.entries.emplace_back(k, pad);
+    if (b.padChosen)
+      for (KeyCode k : a.fixedPad) remap.entries.emplace_back(k, pad);
   }
   return out;
 }

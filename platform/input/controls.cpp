@@ -16,7 +16,15 @@ std::string Controls::keyText(const std::string& action) {
 
 std::string Controls::padText(const std::string& action) {
   const ActionInfo* a = findAction(action);
-  return a ? padControlLabel(currentBinding(*a, PlayerSettings::instance()).pad) : "-";
+  if (!a) return "-";
+  CurrentBinding b = currentBinding(*a, PlayerSettings::instance());
+  if (b.padChosen || a->fixedPad.size() < 2) return padControlLabel(b.pad);
+  // Until rebound, every pad button the game's component reads.
+  std::string out;
+  for (KeyCode k : a->fixedPad)
+    out += (out.empty() ? "" : " / ") +
+           padControlLabel({PadControl::Kind::Button, static_cast<int>(k) - static_cast<int>(KeyCode::JoystickButton0), 1});
+  return out;
 }
 
 std::vector<std::string> Controls::conflicts(const std::string& action) {

@@ -65,10 +65,21 @@ TEST_F(Bindings, FixedKeysFollowTheirActionAndPadButtonsJoinThem) {
   press(KeyCode::O);
   EXPECT_TRUE(Input::getKeyDown(KeyCode::P)) << "a component asking for P hears O";
   EXPECT_TRUE(input.keyDown(KeyCode::O));
-  // The pause's default pad button is Start: the two fixed pad buttons read it.
+  // The pause's pad buttons stay the game's own until rebound; then both read the new one.
+  input.setGamepadButton(8, true);
+  frame();
+  EXPECT_TRUE(Input::getKeyDown("joystick button 8"));
+  input.setGamepadButton(8, false);
+  Controls::bindPad("pause", PadControl{PadControl::Kind::Button, 7, 1});
+  frame();
+  input.setGamepadButton(8, true);
+  frame();
+  EXPECT_FALSE(Input::getKeyDown("joystick button 8"));
   input.setGamepadButton(7, true);
   frame();
   EXPECT_TRUE(Input::getKeyDown("joystick button 8"));
+  EXPECT_TRUE(Input::getKeyDown("joystick button 11"));
+  EXPECT_EQ(Controls::padText("pause"), "Start");
   // The bike's gear key also shifts on its pad button (RB), with no change of the component.
   input.setGamepadButton(5, true);
   frame();
