@@ -274,6 +274,8 @@ int runWindowed(const RunnerOptions& options) {
     RunOptions run = options.run;
     run.headless = false;
     run.render = true;
+    run.width = settings.window().width;  // the size the player left the window at
+    run.height = settings.window().height;
     setupEngine(engine, run);
     std::string error, start;
     if (!useAssetsFolder(engine, run.assetsDir, error) || !firstScene(engine, options, start, error)) {

@@ -58,12 +58,12 @@ void toggleFullScreen(bool on) {
 WindowSystem::WindowSystem(Engine& engine, std::shared_ptr<GlContext> context) : engine_(engine), context_(std::move(context)) {
   SDL_InitSubSystem(SDL_INIT_EVENTS);
   Screen::setFullScreenHandler(&toggleFullScreen);
-  // Where the player left the window last time.
+  // The window opens at the size its creator asked for (the player's own size in windowed runs);
+  // it goes back where the player left it, and is resized only when the player picks a new size.
   const PlayerSettings::WindowPlace& w = PlayerSettings::instance().window();
-  if (SDL_Window* window = context_ ? context_->window() : nullptr) {
-    SDL_SetWindowSize(window, w.width, w.height);
+  chosenSize_ = {w.width, w.height};
+  if (SDL_Window* window = context_ ? context_->window() : nullptr)
     if (w.x && w.y) SDL_SetWindowPosition(window, *w.x, *w.y);
-  }
   applyPlayerSettings();
 }
 
@@ -74,9 +74,10 @@ void WindowSystem::applyPlayerSettings() {
   if (s.getBool("fullScreen") != context_->fullScreen()) context_->setFullScreen(s.getBool("fullScreen"));
   SDL_Window* window = context_->window();
   if (!window || context_->fullScreen()) return;
-  int w = 0, h = 0;
-  SDL_GetWindowSize(window, &w, &h);
-  if (w != s.window().width || h != s.window().height) SDL_SetWindowSize(window, s.window().width, s.window().height);
+  std::pair<int, int> chosen{s.window().width, s.window().height};
+  if (chosen == chosenSize_) return;
+  chosenSize_ = chosen;
+  SDL_SetWindowSize(window, chosen.first, chosen.second);
 }
 
 void WindowSystem::keepWindowPlace() {
@@ -89,6 +90,7 @@ void WindowSystem::keepWindowPlace() {
   place.x = x;
   place.y = y;
   PlayerSettings::instance().setWindow(place);
+  chosenSize_ = {place.width, place.height};
   appliedRevision_ = PlayerSettings::instance().revision();  // the window is already there
 }
 

@@ -4,6 +4,7 @@
 // full screen.
 // It also keeps the target frame rate when vertical sync is off.
 #include <memory>
+#include <utility>
 
 #include "platform/core/engine.h"
 
@@ -31,6 +32,7 @@ class WindowSystem : public EngineSystem {
 
   double frameStart_ = -1;
   unsigned appliedRevision_ = 0;
+  std::pair<int, int> chosenSize_;  // the settings' window size last applied or taken from the window
 };
 
 }  // namespace platform
