@@ -9,7 +9,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/xdg_folders.h"
-#include "platform/data/atomic_file.h"
+#include "platform/data/prefs_file.h"
 #include "platform/input/key_code.h"
 
 namespace platform {
@@ -121,27 +121,34 @@ void PlayerSettings::changed() {
 
 void PlayerSettings::open(const std::string& path) {
   path_ = path;
-  std::error_code ec;
-  if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
-    Log::error("The settings file '" + path + "' is not a regular file; settings will not be saved");
-    path_.clear();
-    return;
-  }
   dirty_ = false;
-  if (!fs::exists(path, ec)) return;  // no file yet: the defaults, written at the first change
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  saving_ = true;
+  PrefsFileState file = inspectPrefsFile(path);
+  auto stopSaving = [this](const std::string& why) {
     // Never written over: the player may still get it back.
-    Log::error("The settings file '" + path + "' cannot be read; the default settings are used and not saved");
-    path_.clear();
+    Log::error("The settings file '" + path_ + "' " + why + "; the default settings are used and not saved");
+    saving_ = false;
+  };
+  switch (file.kind) {
+    case PrefsFileState::Missing: return;  // no file yet: the defaults, written at the first change
+    case PrefsFileState::Unreachable: return stopSaving("cannot be read (" + file.problem + ")");
+    case PrefsFileState::NotRegular: return stopSaving("is not a regular file");
+    case PrefsFileState::Regular: break;
+  }
+  std::string text, problem;
+  if (!readRegularFile(file.target, text, problem)) return stopSaving("cannot be read (" + problem + ")");
+  path_ = file.target;  // a link to the file stays a link
+  if (!file.writable) {
+    // Read, but never moved or written over: the player (or the system) made it read-only.
+    Log::warning("The settings file '" + path + "' is read-only; changes are kept for this run only");
+    saving_ = false;
+    load(text, false);
     return;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  load(text.str());
+  load(text, true);
 }
 
-void PlayerSettings::load(const std::string& text) {
+void PlayerSettings::load(const std::string& text, bool mayKeepAside) {
   std::vector<std::string> reset;
   Json j;
   try {
@@ -152,11 +159,15 @@ void PlayerSettings::load(const std::string& text) {
   std::string aside = path_ + ".corrupt";
   if (!j.is_object()) {
     // Nothing readable: the file is kept aside for the player and the defaults serve.
+    if (!mayKeepAside) {
+      Log::warning("The settings file '" + path_ + "' could not be read; the default settings are used");
+      return;
+    }
     fs::rename(path_, aside, ec);
     if (ec) {
       Log::warning("The settings file '" + path_ + "' could not be read and could not be kept aside (" + ec.message() +
                    "); the default settings are used and not saved");
-      path_.clear();
+      saving_ = false;
       return;
     }
     Log::warning("The settings file '" + path_ + "' could not be read; it was kept as '" + aside +
@@ -209,14 +220,14 @@ void PlayerSettings::load(const std::string& text) {
   }
   dirty_ = false;
   if (reset.empty()) return;
-  // The player's file as it was stays beside the cleaned one.
-  fs::copy_file(path_, aside, fs::copy_options::overwrite_existing, ec);
   std::string names;
   for (const std::string& r : reset) names += (names.empty() ? "" : ", ") + r;
-  if (ec) {
-    // Without the copy the file stays as it is: a later change is saved, the bad entries go then.
+  // The player's file as it was stays beside the cleaned one; without that copy it is not written over.
+  if (mayKeepAside) fs::copy_file(path_, aside, fs::copy_options::overwrite_existing, ec);
+  if (!mayKeepAside || ec) {  // not written over either
     Log::warning("The settings file '" + path_ + "' had entries that could not be used (" + names +
-                 "); they are back at their defaults");
+                 "); they are back at their defaults" + (mayKeepAside ? " for this run, and the file is left as it is" : ""));
+    saving_ = false;
     return;
   }
   Log::warning("The settings file '" + path_ + "' had entries that could not be used (" + names +
@@ -319,9 +330,10 @@ std::string PlayerSettings::text() const {
 bool PlayerSettings::save() {
   dirty_ = false;
   if (path_.empty()) return true;  // held in memory only
-  std::string error;
-  if (!replaceFileAtomically(path_, text(), error)) {
-    if (!failing_) Log::error("Settings are not saved: " + error);
+  if (!saving_) return false;      // a file the game must not write over
+  std::string problem;
+  if (replaceFileAtomically(inspectPrefsFile(path_), text(), nullptr, problem) != FileWrite::Written) {
+    if (!failing_) Log::error("Settings are not saved to '" + path_ + "': " + problem);
     failing_ = true;
     return false;
   }

@@ -5,8 +5,9 @@
 // Every entry has a kind, a default and a range. Reading a file keeps each valid entry and resets
 // the others to their defaults with one warning; a file that is not JSON at all is kept aside as
 // "settings.json.corrupt" (a partly wrong one is copied there) so nothing the player had is lost.
-// Writes replace the file atomically; when they fail (a read-only folder) the game goes on with
-// the values in memory and the log says so once.
+// Only a regular file is read or written (a link is followed); writes replace it atomically. A
+// read-only file, or one that could not be kept aside, is read but never written over; when writes
+// fail (a read-only folder) the game goes on with the values in memory and the log says so once.
 //
 //   { "masterVolume": 0.8, "fullScreen": false, "speedUnit": "mph",
 //     "bindings": { "throttle": { "key": "i", "pad": "axis 5+" } },
@@ -78,7 +79,8 @@ class PlayerSettings {
   static bool validPadText(const std::string& pad);
 
  private:
-  void load(const std::string& text);
+  // `mayKeepAside`: a bad file may be moved or copied aside (not for a read-only one).
+  void load(const std::string& text, bool mayKeepAside);
   void changed();
 
   std::string path_;
@@ -88,6 +90,7 @@ class PlayerSettings {
   unsigned revision_ = 0;
   bool dirty_ = false;
   bool failing_ = false;
+  bool saving_ = true;  // false: the file is read but never written over
 };
 
 }  // namespace platform

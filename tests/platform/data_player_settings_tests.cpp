@@ -33,7 +33,7 @@ size_t countChannel(LogChannel c) {
 struct FileCase {
   const char* name;
   const char* content;  // nullptr: no file
-  bool readOnlyFolder;
+  enum Access { Open, ReadOnlyFolder, ReadOnlyFile } access;
   float masterVolume;       // what reading it gives
   std::string speedUnit;    //
   std::string throttleKey;  // "" when no binding is kept
@@ -51,7 +51,8 @@ TEST_P(SettingsFileCases, KeepsEveryValidEntryAndTheGameGoing) {
   testsupport::TempAssets dir;
   std::string file = dir.path("skidline/settings.json");
   if (c.content) dir.write("skidline/settings.json", c.content);
-  if (c.readOnlyFolder) {
+  if (c.access == FileCase::ReadOnlyFile) ::chmod(file.c_str(), 0444);
+  if (c.access == FileCase::ReadOnlyFolder) {
     fs::create_directories(dir.path("skidline"));
     ::chmod(dir.path("skidline").c_str(), 0555);
     // The superuser writes into read-only folders; a folder that cannot be made stands in.
@@ -83,25 +84,28 @@ TEST_P(SettingsFileCases, KeepsEveryValidEntryAndTheGameGoing) {
     for (auto& entry : fs::directory_iterator(fs::path(file).parent_path()))
       EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
   }
-  if (c.readOnlyFolder) ::chmod(dir.path("skidline").c_str(), 0755);
+  if (c.access == FileCase::ReadOnlyFile) { EXPECT_EQ(readFile(file), c.content); }  // never written over
+  if (c.access == FileCase::ReadOnlyFolder) ::chmod(dir.path("skidline").c_str(), 0755);
 }
 
 const char* kGood = R"({"masterVolume": 0.5, "speedUnit": "mph", "bindings": {"throttle": {"key": "i"}}})";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SettingsFileCases,
-    ::testing::Values(FileCase{"missing", nullptr, false, 1.0f, "km/h", "", 0, 0, false, true},
-                      FileCase{"empty", "", false, 1.0f, "km/h", "", 0, 0, false, true},
-                      FileCase{"good", kGood, false, 0.5f, "mph", "i", 0, 0, false, true},
-                      FileCase{"corrupt", "{\"masterVolume\": 0.5, \"speedU", false, 1.0f, "km/h", "", 1, 0, true, true},
-                      FileCase{"notAnObject", "[1, 2]", false, 1.0f, "km/h", "", 1, 0, true, true},
+    ::testing::Values(FileCase{"missing", nullptr, FileCase::Open, 1.0f, "km/h", "", 0, 0, false, true},
+                      FileCase{"empty", "", FileCase::Open, 1.0f, "km/h", "", 0, 0, false, true},
+                      FileCase{"good", kGood, FileCase::Open, 0.5f, "mph", "i", 0, 0, false, true},
+                      FileCase{"corrupt", "{\"masterVolume\": 0.5, \"speedU", FileCase::Open, 1.0f, "km/h", "", 1, 0, true, true},
+                      FileCase{"notAnObject", "[1, 2]", FileCase::Open, 1.0f, "km/h", "", 1, 0, true, true},
                       FileCase{"oneWrongAmongGood",
                                R"({"masterVolume": 0.5, "speedUnit": "furlongs", "bindings": {"throttle": {"key": "i"},
                      "brake": {"key": "no such key"}}, "fullScreen": "yes", "window": {"width": 9}})",
-                               false, 0.5f, "km/h", "i", 1, 0, true, true},
-                      FileCase{"outOfRange", R"({"masterVolume": 7, "speedUnit": "mph"})", false, 1.0f, "mph", "", 1, 0, true,
-                               true},
-                      FileCase{"readOnlyFolder", nullptr, true, 1.0f, "km/h", "", 0, 1, false, false}),
+                               FileCase::Open, 0.5f, "km/h", "i", 1, 0, true, true},
+                      FileCase{"outOfRange", R"({"masterVolume": 7, "speedUnit": "mph"})", FileCase::Open, 1.0f, "mph", "", 1, 0,
+                               true, true},
+                      FileCase{"readOnlyFile", R"({"masterVolume": 0.5, "speedUnit": "furlongs"})", FileCase::ReadOnlyFile, 0.5f,
+                               "km/h", "", 2, 0, false, false},
+                      FileCase{"readOnlyFolder", nullptr, FileCase::ReadOnlyFolder, 1.0f, "km/h", "", 0, 1, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlayerSettings, RefusesValuesOutsideTheirRangeAndUnknownNames) {
