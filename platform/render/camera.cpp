@@ -64,7 +64,19 @@ float Camera::aspect() const { return static_cast<float>(pixelWidth()) / static_
 
 Mat4 Camera::viewMatrix() const { return Mat4::view(transform().position(), transform().rotation()); }
 
-Mat4 Camera::projectionMatrix() const { return Mat4::perspective(fieldOfView, aspect(), near, far); }
+Mat4 Camera::projectionMatrix() const { return projection(aspect(), near, far); }
+
+Mat4 Camera::projection(float aspectRatio, float nearPlane, float farPlane) const {
+  if (orthographic) {
+    float h = orthographicHalfHeight(), w = h * aspectRatio;
+    return Mat4::orthographic(-w, w, -h, h, nearPlane, farPlane);
+  }
+  return Mat4::perspective(fieldOfView, aspectRatio, nearPlane, farPlane);
+}
+
+float Camera::orthographicHalfHeight() const {
+  return std::isfinite(orthographicSize) ? std::max(std::fabs(orthographicSize), 1e-4f) : 5.0f;
+}
 
 namespace {
 // Direction in view space (z = 1) through a viewport point.
@@ -72,20 +84,33 @@ Vec3 viewDirection(const Camera& c, float vx, float vy) {
   float t = halfFovTan(c.fieldOfView);
   return {(2 * vx - 1) * t * c.aspect(), (2 * vy - 1) * t, 1};
 }
+// Offset in view space of a viewport point on a parallel camera's near plane.
+Vec3 orthographicOffset(const Camera& c, float vx, float vy) {
+  float h = c.orthographicHalfHeight();
+  return {(2 * vx - 1) * h * c.aspect(), (2 * vy - 1) * h, 0};
+}
 }  // namespace
 
 Ray Camera::viewportPointToRay(Vec3 p) const {
-  Vec3 d = viewDirection(*this, p.x, p.y);
   Quat r = transform().rotation();
+  if (orthographic)
+    return Ray(transform().position() + r * (orthographicOffset(*this, p.x, p.y) + Vec3{0, 0, near}), r * Vec3::forward());
+  Vec3 d = viewDirection(*this, p.x, p.y);
   return Ray(transform().position() + r * (d * near), r * d);
 }
 
 Vec3 Camera::viewportToWorldPoint(Vec3 p) const {
+  if (orthographic)
+    return transform().position() + transform().rotation() * (orthographicOffset(*this, p.x, p.y) + Vec3{0, 0, p.z});
   return transform().position() + transform().rotation() * (viewDirection(*this, p.x, p.y) * p.z);
 }
 
 Vec3 Camera::worldToViewportPoint(Vec3 world) const {
   Vec3 local = transform().rotation().inverse() * (world - transform().position());
+  if (orthographic) {
+    float h = orthographicHalfHeight();
+    return {(local.x / (h * aspect()) + 1) * 0.5f, (local.y / h + 1) * 0.5f, local.z};
+  }
   float t = halfFovTan(fieldOfView);
   float z = local.z;
   float zz = std::fabs(z) > 1e-7f ? z : (z < 0 ? -1e-7f : 1e-7f);

@@ -17,6 +17,10 @@ enum class CameraClear { Sky, Color, Depth, Nothing };
 class Camera : public Component {
  public:
   float fieldOfView = 60;  // vertical, degrees
+  // A parallel projection (maps, overhead views): orthographicSize is half the view's height in
+  // metres and the field of view is not used.
+  bool orthographic = false;
+  float orthographicSize = 5;
   float near = 0.3f;
   float far = 1000;
   float depth = 0;
@@ -45,6 +49,10 @@ class Camera : public Component {
 
   Mat4 viewMatrix() const;
   Mat4 projectionMatrix() const;
+  // The projection for a given aspect and clip planes (the renderer clamps the planes first).
+  Mat4 projection(float aspectRatio, float nearPlane, float farPlane) const;
+  // orthographicSize made usable: positive and finite.
+  float orthographicHalfHeight() const;
 
  private:
   void targetSize(int& w, int& h) const;

@@ -20,7 +20,14 @@ SKIDLINE_ENUM(TextAlign, {{"upperLeft", TextAlign::UpperLeft},
 void DrawList2D::rect(const Rect& r, const Color& color, std::string texture) {
   DrawCommand c;
   c.kind = DrawCommand::Kind::Rect;
-  c.rect = DrawRect{r, color, std::move(texture)};
+  c.rect = DrawRect{r, color, std::move(texture), {}};
+  commands_.push_back(std::move(c));
+}
+
+void DrawList2D::image(const Rect& r, const RenderImage& image, const Color& color) {
+  DrawCommand c;
+  c.kind = DrawCommand::Kind::Rect;
+  c.rect = DrawRect{r, color, {}, Ref<const RenderImage>(image)};
   commands_.push_back(std::move(c));
 }
 

@@ -7,7 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/lifetime.h"
 #include "platform/math/vector.h"
+#include "platform/render/render_image.h"
 
 namespace platform {
 
@@ -28,7 +30,8 @@ enum class TextAlign {
 struct DrawRect {
   Rect rect;
   Color color;
-  std::string texture;  // a procedural texture name (checker, asphalt, ...); empty draws a flat colour
+  std::string texture;           // a procedural texture name (checker, asphalt, ...); empty draws a flat colour
+  Ref<const RenderImage> image;  // when set, this image (a camera's target) fills the rectangle instead
 };
 
 struct DrawText {
@@ -49,6 +52,8 @@ struct DrawCommand {
 class DrawList2D {
  public:
   void rect(const Rect& r, const Color& color, std::string texture = {});
+  // A render image drawn upright (its first row is the bottom of the picture), tinted by colour.
+  void image(const Rect& r, const RenderImage& image, const Color& color = {1, 1, 1, 1});
   void text(const Rect& r, std::string text, float fontSize, const Color& color, TextAlign align = TextAlign::UpperLeft,
             bool wrap = false);
   // Later commands draw over earlier ones.

@@ -49,6 +49,14 @@ void GlRenderer::drawOverlay(const std::vector<DrawList2D>& lists, int width, in
       if (cmd.kind == DrawCommand::Kind::Rect) {
         const DrawRect& r = cmd.rect;
         if (!(r.rect.width > 0 && r.rect.height > 0)) continue;
+        if (r.image) {
+          // Images hold their bottom row first; one not drawn yet shows nothing.
+          const RenderImage* img = r.image.get();
+          if (img->isCreated() && img->texture())
+            pushQuad(batchFor(img->texture(), false), r.rect.x, r.rect.y, r.rect.x + r.rect.width, r.rect.y + r.rect.height, 0, 1,
+                     1, 0, r.color);
+          continue;
+        }
         pushQuad(batchFor(proceduralTexture(r.texture), false), r.rect.x, r.rect.y, r.rect.x + r.rect.width,
                  r.rect.y + r.rect.height, 0, 0, 1, 1, r.color);
         continue;

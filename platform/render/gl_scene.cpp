@@ -422,7 +422,7 @@ void GlRenderer::drawCamera(Camera& camera, RenderImage& target) {
   if (vw <= 0 || vh <= 0) return;
   float far = std::min(camera.far, q.drawDistance);
   float nearPlane = std::clamp(camera.near, 0.001f, std::max(0.002f, far * 0.5f));
-  Mat4 proj = Mat4::perspective(camera.fieldOfView, static_cast<float>(vw) / vh, nearPlane, far);
+  Mat4 proj = camera.projection(static_cast<float>(vw) / vh, nearPlane, far);
   Mat4 view = camera.viewMatrix();
   Mat4 viewProj = proj * view;
   Vec3 cameraPos = camera.transform().position();
@@ -444,7 +444,8 @@ void GlRenderer::drawCamera(Camera& camera, RenderImage& target) {
     L.sunDir = sun->transform().forward().normalized();
     if (L.sunDir.sqrMagnitude() < 0.5f) L.sunDir = {0, -1, 0};
     L.sunColor = rgb(sun->color, sun->intensity);
-    L.sunShadows = sun->shadows && q.shadows;
+    // Cameras drawing into images (the minimap) make do with blob shadows.
+    L.sunShadows = sun->shadows && q.shadows && &target == &frame_;
   } else {
     L.sunDir = Vec3{0.3f, -1, 0.4f}.normalized();
   }

@@ -17,6 +17,8 @@ SKIDLINE_ENUM(CameraClear, {{"sky", CameraClear::Sky},
 
 SKIDLINE_REGISTER(Camera, "Camera") {
   r.field("fieldOfView", &Camera::fieldOfView);
+  r.field("orthographic", &Camera::orthographic);
+  r.field("orthographicSize", &Camera::orthographicSize);
   r.field("near", &Camera::near);
   r.field("far", &Camera::far);
   r.field("depth", &Camera::depth);

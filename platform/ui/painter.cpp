@@ -14,6 +14,8 @@ float UiPainter::scale() const { return canvasScale(canvas_, screen_); }
 
 void UiPainter::rect(Rect r, Color c, const std::string& sprite) { out_.rect(toScreen(r), c, sprite); }
 
+void UiPainter::image(Rect r, const RenderImage& image, Color c) { out_.image(toScreen(r), image, c); }
+
 void UiPainter::text(Rect r, const std::string& text, int fontSize, Color c, TextAlign a) {
   float size = (fontSize > 0 ? static_cast<float>(fontSize) : kDefaultFontSize) * scale();
   screenText(toScreen(r), text, size, c, a);

@@ -22,6 +22,7 @@ class UiPainter {
   // In canvas units; the font size scales with the canvas.
   void rect(Rect r, Color c, const std::string& sprite = {});
   void text(Rect r, const std::string& text, int fontSize, Color c, TextAlign a);
+  void image(Rect r, const RenderImage& image, Color c = {1, 1, 1, 1});
   // In screen pixels (the immediate-mode GUI).
   void screenRect(Rect r, Color c);
   void screenText(Rect r, const std::string& text, float fontSize, Color c, TextAlign a);

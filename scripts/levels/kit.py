@@ -215,6 +215,24 @@ def hud(s, count=True, health=None, timer=False):
         image(s, "hudTimerPanel", [900, y, 300, 56], PANEL)
         text(s, "hudTimer", [900, y, 300, 56], "Time Left:99", 30, INK)
         s.hud_hidden += ["hudTimerPanel"]
+    minimap(s)
+
+
+MAP_GROUND = [0.16, 0.2, 0.17, 1]
+
+
+def minimap(s, rect=(23, 110, 184, 184)):
+    """The map under the title card: an overhead camera of its own follows the player's car; the
+    rivals (the AI cars placed in the level), the coins and the finish show as markers."""
+    s.add("mapCamera", [{"type": "Camera", "clearFlags": "color", "clearColor": MAP_GROUND, "depth": -1}],
+          name="Map Camera", position=[0, 150, 0], rotation=[90, 0, 0])
+    rivals = [ref(o["id"]) for o in s.objects if o.get("prefab") == "prefabs/ai_car.json"]
+    widget = {"type": "Minimap", "rect": list(rect), "target": ref("car"), "mapCamera": ref("mapCamera"),
+              "rivals": rivals}
+    goal = next((id for id in ("finishLine", "goal") if id in s.ids), None)
+    if goal:
+        widget["finish"] = ref(goal)
+    s.add("minimap", [widget], parent="canvas")
 
 
 def touch_controls(s):

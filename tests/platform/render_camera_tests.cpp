@@ -93,6 +93,31 @@ TEST_F(CameraFixture, PixelSizeFollowsViewportAndTarget) {
   EXPECT_FLOAT_EQ(cam->aspect(), 4.0f);
 }
 
+TEST_F(CameraFixture, AParallelCameraMapsMetresLinearlyAndMatchesItsProjection) {
+  // Looking straight down over a 20 m tall view; the image is twice as wide as tall.
+  cam->orthographic = true;
+  cam->orthographicSize = 10;
+  RenderImage target(400, 200);
+  cam->targetTexture = &target;
+  cam->transform().setEulerAngles({90, 0, 0});
+  expectNear(cam->worldToViewportPoint({1, -50, 3}), {0.5f, 0.5f, 52});
+  expectNear(cam->worldToViewportPoint({21, -9, 13}), {1, 1, 11});  // +x right, +z up the image
+  Mat4 viewProj = cam->projectionMatrix() * cam->viewMatrix();
+  for (Vec3 w : {Vec3{-7, -3, 9}, Vec3{5, -20, -4}}) {
+    Vec3 v = cam->worldToViewportPoint(w);
+    Vec4 clip = viewProj * Vec4(w.x, w.y, w.z, 1);
+    EXPECT_NEAR(v.x, (clip.x / clip.w + 1) / 2, 1e-4f);
+    EXPECT_NEAR(v.y, (clip.y / clip.w + 1) / 2, 1e-4f);
+    expectNear(cam->viewportToWorldPoint(v), w, 1e-3f);
+    Ray r = cam->viewportPointToRay(v);
+    expectNear(r.direction, {0, -1, 0});
+    EXPECT_NEAR(r.origin.x, w.x, 1e-3f);
+    EXPECT_NEAR(r.origin.z, w.z, 1e-3f);
+  }
+  cam->orthographicSize = std::nanf("");  // unusable sizes fall back instead of giving NaN
+  EXPECT_TRUE(std::isfinite(cam->worldToViewportPoint({3, 0, 3}).x));
+}
+
 TEST_F(CameraFixture, PointsBehindTheCameraHaveNegativeDepth) {
   EXPECT_LT(cam->worldToViewportPoint({1, 2, -10}).z, 0);
   EXPECT_GT(cam->worldToViewportPoint({1, 2, 10}).z, 0);

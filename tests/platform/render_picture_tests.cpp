@@ -1,67 +1,32 @@
 // Picture checks on headless screenshots read back from their PNG files: shade is never black,
-// multisampling smooths edges where the quality level asks for it, and the minimap shows the player.
+// multisampling smooths edges where the quality level asks for it.
 #include <gtest/gtest.h>
-#include <stb_image.h>
 
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "platform/app/runner.h"
 #include "platform/core/log.h"
 #include "platform/render/quality_settings.h"
-#include "support/temp_assets.h"
+#include "support/screenshot.h"
 
 using namespace platform;
 
 namespace {
 
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<uint8_t> rgb;
-  const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-  // Relative luminance of the displayed (sRGB) colour.
-  double luminance(int x, int y) const {
-    auto lin = [](uint8_t c) { return std::pow(c / 255.0, 2.2); };
-    const uint8_t* p = at(x, y);
-    return 0.2126 * lin(p[0]) + 0.7152 * lin(p[1]) + 0.0722 * lin(p[2]);
-  }
-  double meanLuminance(int x0, int y0, int x1, int y1) const {
-    double sum = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) sum += luminance(x, y);
-    return sum / ((x1 - x0) * (y1 - y0));
-  }
-};
+using testsupport::Picture;
 
 struct PictureTest : ::testing::Test {
-  void SetUp() override {
-    Log::setEcho(false);
-    assets.write("build.json", R"(["view"])");
-  }
+  void SetUp() override { Log::setEcho(false); }
   void TearDown() override { QualitySettings::setLevels(QualitySettings::builtInLevels(), 3); }
-  // Runs the scene headless and reads its screenshot; empty when this machine has no GL.
+  // Runs the scene headless at a quality level and reads its screenshot; empty when this machine has no GL.
   Picture shoot(const std::string& scene, int quality, int frames = 3) {
-    assets.write("scenes/view.json", scene);
     // Both levels render at full size, so only multisampling can blend an edge.
     assets.write("quality.json", R"({"default": )" + std::to_string(quality) + R"(, "levels": [
       {"name": "Very Low", "renderScale": 1, "shadows": false, "antiAliasing": 0},
       {"name": "High", "renderScale": 1, "shadows": true, "antiAliasing": 4}]})");
-    std::string png = assets.path("shot.png");
-    std::vector<std::string> args{
-        "skidline", "--headless",           "--assets",     assets.dir(), "--prefs", assets.path("prefs.json"),
-        "--frames", std::to_string(frames), "--screenshot", png};
-    std::vector<const char*> argv;
-    for (auto& a : args) argv.push_back(a.c_str());
-    Picture p;
-    if (runMain(static_cast<int>(argv.size()), argv.data()) != 0) return p;
-    int comps = 0;
-    unsigned char* data = stbi_load(png.c_str(), &p.width, &p.height, &comps, 3);
-    if (!data) return p;
-    p.rgb.assign(data, data + static_cast<size_t>(p.width) * p.height * 3);
-    stbi_image_free(data);
-    return p;
+    return testsupport::shootScene(assets, scene, frames);
   }
   testsupport::TempAssets assets;
 };
