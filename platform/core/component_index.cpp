@@ -41,8 +41,18 @@ void ComponentIndex::attached(Component& c) {
   }
 }
 
-void ComponentIndex::compact() {
-  for (TypeQueryId id : tracked_) std::erase_if(entries_[id]->items, [](Component* c) { return c->destroyed(); });
+void ComponentIndex::compact(const std::vector<Component*>& dead) {
+  for (Component* c : dead) {
+    ComponentClass& cls = c->componentClass();
+    for (TypeQueryId id : tracked_)
+      if (cls.is(id, *c)) entries_[id]->stale = true;
+  }
+  for (TypeQueryId id : tracked_) {
+    Entry& e = *entries_[id];
+    if (!e.stale) continue;
+    e.stale = false;
+    std::erase_if(e.items, [](Component* c) { return c->destroyed(); });
+  }
 }
 
 }  // namespace platform

@@ -19,14 +19,15 @@ class ComponentIndex {
  public:
   const std::vector<Component*>& list(TypeQueryId id, const std::vector<std::unique_ptr<Object>>& objects);
   void attached(Component& c);
-  // Drops destroyed components; run before they are freed.
-  void compact();
+  // Drops the given destroyed components from the lists they are in; run before they are freed.
+  void compact(const std::vector<Component*>& dead);
   void clear() { entries_.clear(), tracked_.clear(); }
 
  private:
   struct Entry {
     bool tracked = false;
     bool unsorted = false;
+    bool stale = false;  // holds a destroyed component
     std::vector<Component*> items;
   };
   std::vector<std::unique_ptr<Entry>> entries_;  // by type number; stable while callers iterate

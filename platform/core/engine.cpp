@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include "platform/core/log.h"
 #include "platform/data/store.h"
@@ -183,7 +185,7 @@ void Engine::componentAttached(Component& c) {
     // Too late to join: the component goes with its object, never called.
     c.destroyed_ = true;
     c.expireLifetime();
-    listsDirty_ = true;
+    componentDied(c);
     return;
   }
   componentIndex_.attached(c);
@@ -274,7 +276,10 @@ void Engine::runPhase(Phase phase) {
       case Phase::IkPass: c->onIkPass(); break;
       case Phase::Count: break;
     }
-    if (c->skipsPhase(phase)) listsDirty_ = true;
+    if (c->skipsPhase(phase)) {
+      dirtyPhases_ |= 1u << static_cast<int>(phase);
+      listsDirty_ = true;
+    }
   }
 }
 
@@ -415,6 +420,13 @@ void Engine::destroyComponentNow(Component& c) {
   c.destroyed_ = true;
   c.expireLifetime();
   cancelCalls(c, 0);
+  componentDied(c);
+}
+
+void Engine::componentDied(Component& c) {
+  deadComponents_.push_back(&c);
+  // A created component may still sit in any phase list; it must be out of them all before it is freed.
+  if (c.created_) dirtyPhases_ = (1u << static_cast<int>(Phase::Count)) - 1;
   listsDirty_ = true;
 }
 
@@ -452,6 +464,7 @@ void Engine::destroyNow(Object& root) {
       for (auto& s : systems_) s->objectDestroyed(*tree[t]);
       tree[t]->destroyed_ = true;
       tree[t]->expireLifetime();
+      deadObjects_.push_back(tree[t]);
     }
     done = end;
     for (size_t t = 0; t < tree.size(); ++t)
@@ -476,9 +489,13 @@ void Engine::compactLists() {
   listsDirty_ = false;
   // Routine frames and dead components may run destructors; whatever they dirty waits for next time.
   DispatchScope guard(*this);
+  compactingObjects_.swap(deadObjects_);
+  compactingComponents_.swap(deadComponents_);
+  const uint32_t phases = std::exchange(dirtyPhases_, 0);
   for (int p = 0; p < static_cast<int>(Phase::Count); ++p)
-    std::erase_if(phases_[p], [p](Component* c) { return c->destroyed_ || c->skipsPhase(static_cast<Phase>(p)); });
-  componentIndex_.compact();
+    if ((phases >> p) & 1u)
+      std::erase_if(phases_[p], [p](Component* c) { return c->destroyed_ || c->skipsPhase(static_cast<Phase>(p)); });
+  componentIndex_.compact(compactingComponents_);
   std::erase_if(pendingStarts_, [](Component* c) { return !c || c->destroyed_; });
   std::erase_if(deferredCreation_, [](Component* c) { return c->destroyed_; });
   std::erase_if(componentDestroyQueue_, [](Component* c) { return c->destroyed_; });
@@ -494,20 +511,28 @@ void Engine::compactLists() {
 
   // The dead are moved out first and freed after, so their destructors never run while a list
   // is being rewritten (a destructor may still create objects or unregister from a system).
-  std::vector<std::unique_ptr<Component>> deadComponents;
-  std::vector<std::unique_ptr<Object>> deadObjects;
-  for (auto& o : objects_) {
-    if (o->destroyed_) {
-      deadObjects.push_back(std::move(o));
-      continue;
-    }
-    for (auto& c : o->components_)
-      if (c->destroyed_) deadComponents.push_back(std::move(c));
-    std::erase(o->components_, nullptr);
+  // Components of dead objects go with their objects.
+  for (Component* c : compactingComponents_) {
+    Object& o = *c->object_;
+    if (o.destroyed_) continue;
+    for (auto& slot : o.components_)
+      if (slot.get() == c) freedComponents_.push_back(std::move(slot));
+    std::erase(o.components_, nullptr);
   }
-  std::erase(objects_, nullptr);
-  deadComponents.clear();
-  deadObjects.clear();
+  if (!compactingObjects_.empty()) {
+    // Objects stay in creation order, so only the part from the oldest dead one is rewritten.
+    uint64_t oldest = UINT64_MAX;
+    for (Object* o : compactingObjects_) oldest = std::min(oldest, o->serial_);
+    auto from = std::lower_bound(objects_.begin(), objects_.end(), oldest,
+                                 [](const std::unique_ptr<Object>& o, uint64_t serial) { return o->serial_ < serial; });
+    for (auto it = from; it != objects_.end(); ++it)
+      if ((*it)->destroyed_) freedObjects_.push_back(std::move(*it));
+    objects_.erase(std::remove(from, objects_.end(), nullptr), objects_.end());
+  }
+  compactingObjects_.clear();
+  compactingComponents_.clear();
+  freedComponents_.clear();
+  freedObjects_.clear();
 }
 
 void Engine::processDestruction() {

@@ -215,6 +215,7 @@ class Engine {
   void destroyNow(Object& o);
   void destroyComponentNow(Component& c);
   void compactLists();
+  void componentDied(Component& c);
   void markDestroyTree(Object& o);
 
   static Engine* current_;
@@ -240,6 +241,16 @@ class Engine {
   std::vector<Component*> dyingComponents_;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
   uint64_t nextCreationIndex_ = 1;
+  // What compaction has to remove: the dead since the last one, and the phase lists they (or
+  // components that stopped taking a phase) are in. Compaction touches only these, never the
+  // whole scene; its spare lists keep their room between frames.
+  std::vector<Object*> deadObjects_;
+  std::vector<Component*> deadComponents_;
+  uint32_t dirtyPhases_ = 0;
+  std::vector<Object*> compactingObjects_;
+  std::vector<Component*> compactingComponents_;
+  std::vector<std::unique_ptr<Object>> freedObjects_;
+  std::vector<std::unique_ptr<Component>> freedComponents_;
   bool listsDirty_ = false;
   bool quit_ = false;
   bool iteratingRoutines_ = false;
