@@ -5,7 +5,7 @@
 //     heap allocations (the whole malloc family) per fixed step once the race is under way.
 //   BM_Scaling/cars/boxes: the course with that many AI cars and static boxes (with collider and
 //     renderer), thread CPU time per frame; the table at the end gives the cost per car and per box.
-//   bench/arcade_bench --benchmark_min_time=10s
+//   bench/arcade_bench --benchmark_min_time=10
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -105,7 +105,7 @@ void BM_Scaling(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  run.frames(600);
+  run.frames(kWarmUpFrames);  // past the first trails' life, as in the race above
   long frames = 0;
   double cpu = 0;
   for (auto _ : state) {

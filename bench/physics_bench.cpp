@@ -1,5 +1,5 @@
 // Wheel-collider cars on the physics world: 20 cars (4 wheels each) on a height-field ground with
-// 200 static boxes, 600 fixed steps of 0.02 s. Reports steps per second, the multiple of real
+// 200 static boxes beside their way, 600 fixed steps of 0.02 s. Reports steps per second, the multiple of real
 // time, heap allocations per step in steady state, and the cost per wheel per step as a ratio to
 // Bullet's own raycast vehicle driving the same cars in the same run. The anchor stands on static
 // rigid bodies (Bullet's vehicle ray caster sees only rigid bodies), and the run fails unless the
@@ -29,7 +29,7 @@ constexpr int kCars = 20;
 constexpr int kBoxes = 200;
 constexpr int kSteps = 600;
 constexpr float kStep = 0.02f;
-constexpr int kGrid = 65;
+constexpr int kGrid = 385;  // 1.5 km across: the cars never reach an edge
 constexpr float kCell = 4;
 constexpr float kCarMass = 1000;
 constexpr float kSpring = 35000, kDamper = 4500, kTravel = 0.3f, kRadius = 0.35f;
@@ -44,7 +44,8 @@ std::vector<std::vector<float>> terrainHeights() {
 float terrainSize() { return (kGrid - 1) * kCell; }
 
 Vec3 carStart(int i) { return {-60.0f + 6.0f * i, 2.0f, -80}; }
-Vec3 boxSpot(int i) { return {-100.0f + 10.0f * (i % 20), 1.5f, 20.0f + 7.0f * (i / 20)}; }
+// Static clutter for the broad phase, beside the cars' way rather than across it.
+Vec3 boxSpot(int i) { return {90.0f + 10.0f * (i % 20), 1.5f, -100.0f + 7.0f * (i / 20)}; }
 
 // ------------------------------------------------------------------ the game's wheel colliders
 
