@@ -347,6 +347,72 @@ bool heightFieldFromJson(const nlohmann::json& j, MeshHandle& out, std::string& 
   return true;
 }
 
+// {"vertices": [[x, y, z], ...], "triangles": [i, ...], "uv": [[u, v], ...]}: a mesh written out
+// in the scene (roads and kerbs laid along a course). Triangles are clockwise seen from the front;
+// normals are worked out from them, smoothed where vertices are shared.
+bool vertexArraysFromJson(const nlohmann::json& j, MeshHandle& out, std::string& error) {
+  for (auto& [k, v] : j.items())
+    if (k != "vertices" && k != "triangles" && k != "uv") {
+      error = "unknown mesh key '" + k + "' (vertices, triangles, uv)";
+      return false;
+    }
+  auto numbers = [&](const nlohmann::json& item, size_t n, float* outValues) {
+    if (!item.is_array() || item.size() != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+      if (!item[i].is_number() || !std::isfinite(item[i].get<double>()) || std::fabs(item[i].get<double>()) > 1e6) return false;
+      outValues[i] = item[i].get<float>();
+    }
+    return true;
+  };
+  const auto& vs = j["vertices"];
+  if (!vs.is_array() || vs.size() < 3 || vs.size() > 1000000) {
+    error = "vertices: expected 3 to a million points [x, y, z]";
+    return false;
+  }
+  std::vector<Vec3> vertices(vs.size());
+  for (size_t i = 0; i < vs.size(); ++i)
+    if (!numbers(vs[i], 3, &vertices[i].x)) {
+      error = "vertices: entry " + std::to_string(i) + " is not a point [x, y, z]";
+      return false;
+    }
+  const auto& ts = j.contains("triangles") ? j["triangles"] : nlohmann::json();
+  if (!ts.is_array() || ts.empty() || ts.size() % 3 != 0) {
+    error = "triangles: expected vertex indices, three per triangle";
+    return false;
+  }
+  std::vector<int> triangles(ts.size());
+  for (size_t i = 0; i < ts.size(); ++i) {
+    if (!ts[i].is_number_integer() || ts[i].get<long long>() < 0 ||
+        ts[i].get<long long>() >= static_cast<long long>(vertices.size())) {
+      error = "triangles: entry " + std::to_string(i) + " is not one of the " + std::to_string(vertices.size()) + " vertices";
+      return false;
+    }
+    triangles[i] = ts[i].get<int>();
+  }
+  std::vector<Vec2> uv;
+  if (j.contains("uv")) {
+    const auto& us = j["uv"];
+    if (!us.is_array() || us.size() != vertices.size()) {
+      error = "uv: expected one [u, v] for each of the " + std::to_string(vertices.size()) + " vertices";
+      return false;
+    }
+    uv.resize(us.size());
+    for (size_t i = 0; i < us.size(); ++i)
+      if (!numbers(us[i], 2, &uv[i].x)) {
+        error = "uv: entry " + std::to_string(i) + " is not a pair [u, v]";
+        return false;
+      }
+  }
+  auto mesh = std::make_shared<Mesh>("vertices");
+  mesh->setVertices(std::move(vertices));
+  if (!uv.empty()) mesh->setUv(std::move(uv));
+  mesh->setTriangles(std::move(triangles));
+  mesh->recalculateNormals();
+  mesh->recalculateBounds();
+  out = MeshHandle(mesh);
+  return true;
+}
+
 }  // namespace
 
 // {"model": "PATH.glb", "part": k}: the k-th part of a model (the scene reader writes these).
@@ -374,8 +440,11 @@ bool MeshHandle::fromJson(const nlohmann::json& j, MeshHandle& out, std::string&
   }
   if (j.is_object() && j.contains("heights")) return heightFieldFromJson(j, out, error);
   if (j.is_object() && j.contains("model")) return modelPartFromJson(j, out, error);
+  if (j.is_object() && j.contains("vertices")) return vertexArraysFromJson(j, out, error);
   if (!j.is_string()) {
-    error = "expected a mesh name or a height field {\"heights\": [[...]], \"cellSize\": s}";
+    error =
+        "expected a mesh name, a height field {\"heights\": [[...]], \"cellSize\": s} or vertex arrays "
+        "{\"vertices\": [...], \"triangles\": [...]}";
     return false;
   }
   auto m = Mesh::primitive(j.get<std::string>());

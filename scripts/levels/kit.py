@@ -53,6 +53,88 @@ def road(s, id, a, b, width=12, color=ASPHALT, markings=True, y=0.0):
                 collide=False, rotation=[0, yaw, 0])
 
 
+def grid_height(heights, cell, origin, x, z):
+    """The height of a height-field mesh at (x, z), on the same triangles the game draws and
+    collides with (each cell split from its +x corner to its +z corner)."""
+    fx, fz = (x - origin[0]) / cell, (z - origin[1]) / cell
+    rows, cols = len(heights), len(heights[0])
+    c = min(max(int(math.floor(fx)), 0), cols - 2)
+    r = min(max(int(math.floor(fz)), 0), rows - 2)
+    u, v = min(max(fx - c, 0.0), 1.0), min(max(fz - r, 0.0), 1.0)
+    a, b, d, e = heights[r][c], heights[r][c + 1], heights[r + 1][c], heights[r + 1][c + 1]
+    if u + v <= 1:
+        return a + (b - a) * u + (d - a) * v
+    return e + (d - e) * (1 - u) + (b - e) * (1 - v)
+
+
+class MeshData:
+    """Vertex arrays for a MeshFilter, with quads turned to face a given way."""
+
+    def __init__(self):
+        self.vertices, self.uv, self.triangles = [], [], []
+
+    def vert(self, p, uv):
+        self.vertices.append([round(c, 3) for c in p])
+        self.uv.append([round(c, 3) for c in uv])
+        return len(self.vertices) - 1
+
+    def quad(self, a, b, c, d, facing):
+        """Corners in order round the quad; the winding is chosen so the front faces `facing`
+        (the game's triangles are clockwise seen from the front)."""
+        pa, pb, pc = (self.vertices[i] for i in (a, b, c))
+        e1 = [pb[k] - pa[k] for k in range(3)]
+        e2 = [pc[k] - pa[k] for k in range(3)]
+        n = [e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]]
+        if sum(n[k] * facing[k] for k in range(3)) < 0:
+            a, c = c, a
+        self.triangles += [a, b, c, a, c, d]
+
+    def json(self):
+        return {"vertices": self.vertices, "triangles": self.triangles, "uv": self.uv}
+
+
+def ribbon_road(s, id, centre, height, width=10, kerb=0.7, color=ASPHALT):
+    """A continuous road along a centre line of (x, z) points, laid on the ground given by
+    height(x, z), with red and white kerbs standing a little proud along both edges."""
+    road, kerbs = MeshData(), MeshData()
+    across = [-0.5, -0.25, 0, 0.25, 0.5]
+    dist = 0.0
+    rows = []
+    for i, (x, z) in enumerate(centre):
+        (ax, az), (bx, bz) = centre[max(i - 1, 0)], centre[min(i + 1, len(centre) - 1)]
+        l = math.hypot(bx - ax, bz - az) or 1.0
+        rx, rz = (bz - az) / l, -(bx - ax) / l  # to the right of the direction of travel
+        if i:
+            dist += math.hypot(x - centre[i - 1][0], z - centre[i - 1][1])
+        at = lambda o: (x + rx * o, z + rz * o)
+        row = [road.vert((px, height(px, pz) + 0.06, pz), (t + 0.5, dist / width))
+               for t in across for px, pz in [at(t * width)]]
+        sides = []
+        for side in (-1, 1):
+            inner, outer = at(side * width / 2), at(side * (width / 2 + kerb))
+            hi, ho = height(*inner), height(*outer)
+            v = dist / 12  # stripes of 1.5 m
+            sides.append([kerbs.vert((inner[0], hi + 0.06, inner[1]), (v, 0)),   # inner face
+                          kerbs.vert((inner[0], hi + 0.16, inner[1]), (v, 0.2)),
+                          kerbs.vert((inner[0], hi + 0.16, inner[1]), (v, 0.2)),  # top
+                          kerbs.vert((outer[0], ho + 0.16, outer[1]), (v, 0.8)),
+                          kerbs.vert((outer[0], ho + 0.16, outer[1]), (v, 0.8)),  # outer face
+                          kerbs.vert((outer[0], ho - 0.25, outer[1]), (v, 1))])
+        rows.append((row, sides, (rx, rz)))
+    for (row0, sides0, r0), (row1, sides1, _) in zip(rows, rows[1:]):
+        for k in range(len(across) - 1):
+            road.quad(row0[k], row1[k], row1[k + 1], row0[k + 1], (0, 1, 0))
+        for side, (a, b) in zip((-1, 1), zip(sides0, sides1)):
+            inward = (-side * r0[0], 0, -side * r0[1])  # towards the road's centre
+            kerbs.quad(a[0], b[0], b[1], a[1], inward)
+            kerbs.quad(a[2], b[2], b[3], a[3], (0, 1, 0))
+            kerbs.quad(a[4], b[4], b[5], a[5], (-inward[0], 0, -inward[2]))
+    s.add(id, [{"type": "MeshFilter", "mesh": road.json()},
+               {"type": "MeshRenderer", "color": color, "texture": "asphalt"}])
+    s.add(id + "Kerbs", [{"type": "MeshFilter", "mesh": kerbs.json()},
+                         {"type": "MeshRenderer", "color": [1, 1, 1, 1], "texture": "stripes"}])
+
+
 def building(s, id, x, z, w, d, h, colour, texture="brick"):
     box(s, id, [x, h / 2, z], [w, h, d], colour, texture, material={"_TextureScale": max(1, round(h / 6))})
     box(s, id + "Roof", [x, h + 0.15, z], [w + 0.4, 0.3, d + 0.4], [0.25, 0.26, 0.3, 1], collide=False)

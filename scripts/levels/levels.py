@@ -2,8 +2,8 @@
 import math
 from common import ACCENT, BAD, GOOD, PANEL, Scene, box, button, call, image, ref, sun, text
 from kit import (ASPHALT, BUILDING_COLOURS, COIN, GRASS, SAND, Level, arc, barrier, building, camera_switch,
-                 car_sensor, coin, finish, gate, ground, hud, level_keys, pause, player_car, ramp, road, route,
-                 touch_controls, tree)
+                 car_sensor, coin, finish, gate, grid_height, ground, hud, level_keys, pause, player_car, ramp,
+                 ribbon_road, road, route, touch_controls, tree)
 
 
 # ---------------------------------------------------------------- prefabs
@@ -104,7 +104,9 @@ def hill_heights(n, cell, road_x, road_h):
             base = road_h(z)
             hills = 10 * math.sin(x / 37) * math.cos(z / 29) + 6 * math.sin(z / 17 + x / 23)
             w = min(1.0, max(0.0, (off - 8) / 30))
-            row.append(round(base + w * (abs(hills) + off * 0.12), 2))
+            # The outer two cells fall to the far ground's level, so the edge shows no cliff.
+            border = min(1.0, min(r, c, n - 1 - r, n - 1 - c) / 2)
+            row.append(round((base + w * (abs(hills) + off * 0.12)) * border, 2))
         rows.append(row)
     return rows
 
@@ -121,18 +123,18 @@ def hill_course(s, n=72, cell=4, seed=0.0):
     # The start is close to the terrain's near edge: a wall along it keeps a rolling car on the hill.
     box(s, "edgeWall", [0, 2, -0.6], [size, 8, 1.2], [0.9, 0.9, 0.92, 1], "stripes",
         material={"_TextureScale": size / 4})
-    # Road: short asphalt slabs laid on the road's centre line.
+    # The road's centre points every 6 m (coins, trees and the start are placed on these).
     pts = []
     for i in range(0, int(size) - 8, 6):
         z = 4 + i
         pts.append((road_x(z) - size / 2, road_h(z), z))
-    for i in range(len(pts) - 1):
-        (ax, ay, az), (bx, by, bz) = pts[i], pts[i + 1]
-        length = math.dist((ax, ay, az), (bx, by, bz))
-        yaw = math.degrees(math.atan2(bx - ax, bz - az))
-        pitch = -math.degrees(math.atan2(by - ay, math.hypot(bx - ax, bz - az)))
-        box(s, f"slab{i}", [(ax + bx) / 2, (ay + by) / 2 + 0.06, (az + bz) / 2], [10, 0.1, length + 0.6], ASPHALT,
-            "asphalt", collide=False, rotation=[pitch, yaw, 0])
+    # One continuous road laid on the terrain, sampled every 2 m so it follows every rise.
+    origin = (-size / 2, 0)
+    centre = [(road_x(z) - size / 2, z) for z in range(4, int(size) - 4, 2)]
+    ribbon_road(s, "road", centre, lambda x, z: grid_height(heights, cell, origin, x, z))
+    # Ground beyond the terrain out to the fog, so the hills never end in a void.
+    box(s, "farGround", [0, -0.56, size / 2], [size + 1400, 1, size + 1400], GRASS, "grass", collide=False,
+        material={"_TextureScale": (size + 1400) / 8})
     for i in range(0, len(pts), 5):
         x, y, z = pts[i]
         tree(s, f"tree{i}a", x - 16 - (i % 3) * 4, z, 6)

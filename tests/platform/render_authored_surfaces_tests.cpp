@@ -73,4 +73,39 @@ TEST(AuthoredHeightField, MalformedGridsAreRefused) {
   }
 }
 
+TEST(AuthoredVertexArrays, ATriangleListBecomesAMeshWithNormalsFacingItsFront) {
+  // A 2 x 2 m square on the ground, clockwise seen from above, so it faces up.
+  MeshHandle h;
+  std::string error;
+  ASSERT_TRUE(MeshHandle::fromJson(Json::parse(R"({"vertices": [[0, 0, 0], [0, 0, 2], [2, 0, 2], [2, 0, 0]],
+      "triangles": [0, 1, 2, 0, 2, 3], "uv": [[0, 0], [0, 1], [1, 1], [1, 0]]})"),
+                                   h, error))
+      << error;
+  ASSERT_EQ(h->vertexCount(), 4u);
+  EXPECT_EQ(h->triangles().size(), 6u);
+  ASSERT_EQ(h->uv().size(), 4u);
+  EXPECT_FLOAT_EQ(h->uv()[2].x, 1);
+  for (auto n : h->normals()) EXPECT_NEAR(n.y, 1, 1e-5f);
+}
+
+TEST(AuthoredVertexArrays, MalformedArraysAreRefused) {
+  for (const char* text : {R"({"vertices": [[0, 0, 0], [1, 0, 0]], "triangles": [0, 1, 1]})",
+                           R"({"vertices": [[0, 0, 0], [1, 0, 0], [0, 0, 1]], "triangles": [0, 1]})",
+                           R"({"vertices": [[0, 0, 0], [1, 0, 0], [0, 0, 1]], "triangles": [0, 1, 3]})",
+                           R"({"vertices": [[0, 0, 0], [1, 0, 0], [0, 0, 1]], "triangles": [0, 1, -1]})",
+                           R"({"vertices": [[0, 0, 0], [1, 0], [0, 0, 1]], "triangles": [0, 1, 2]})",
+                           R"({"vertices": [[0, 0, 0], [1, 0, "x"], [0, 0, 1]], "triangles": [0, 1, 2]})",
+                           R"({"vertices": [[0, 0, 0], [1, 0, 0], [0, 0, 1]]})",
+                           R"({"vertices": [[0, 0, 0], [1, 0, 0], [0, 0, 1]], "triangles": [0, 1, 2], "uv": [[0, 0]]})",
+                           R"({"vertices": [[0, 0, 0], [1, 0, 0], [0, 0, 1]], "triangles": [0, 1, 2], "colour": 1})",
+                           R"({"vertices": 3, "triangles": [0, 1, 2]})"}) {
+    SCOPED_TRACE(text);
+    MeshHandle h;
+    std::string error;
+    EXPECT_FALSE(MeshHandle::fromJson(Json::parse(text), h, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(h);
+  }
+}
+
 }  // namespace
