@@ -11,6 +11,14 @@ LEVELS = [
     (8, "8", "Checkpoints", "Reach the flag alive"),
     (9, "60", "Time Trial", "Lap the canyon in time"),
     (10, "17", "Bonus Arena", "Find the 2 gold coins"),
+    (11, "9", "Night City", "32 coins before dawn"),
+    (12, "10", "Mountain Pass", "Hairpins against the clock"),
+    (13, "11", "Desert Rally", "Jump the dunes in time"),
+    (14, "12", "Harbour", "Piers to the ferry on one tank"),
+    (15, "13", "Ice Lake", "35 flags on the ice"),
+    (16, "14", "Forest Track", "The woods in 100 s"),
+    (17, "15", "Grand Prix", "Two laps, seven rivals"),
+    (18, "16", "Pursuit", "Outrun the police"),
 ]
 
 # Scenes reached from inside other levels (the pickup chain), not listed on the level select.
@@ -22,7 +30,8 @@ CHAIN_LEVEL = {"C2MOt": 2, "C4MO": 3}
 # the Stunt Park are won in their chain scenes; the checkpoint goal cycles build indices 1 and 0.
 WIN_SCENES = {"1": ["Win"], "C2MOt": ["levelMenuMo"], "C4MO": ["levelMenuMo"], "4": ["Win"],
               "5": ["levelMenuMo"], "6": ["WinTT"], "7": ["Win"], "8": ["1", "Button1"], "60": ["WinTT"],
-              "17": ["levelMenuMo"]}
+              "17": ["levelMenuMo"], "9": ["levelMenuMo"], "10": ["Win"], "11": ["WinTT"], "12": ["WinTT"],
+              "13": ["WinTT"], "14": ["WinTT"], "15": ["Win"], "16": ["Win"]}
 
 
 def level_record(scene):

@@ -18,7 +18,7 @@ COIN = [1.0, 0.8, 0.15, 1]
 
 
 # What each level's count label counts up to (pickups, or targets in the range).
-COUNT_GOALS = {"1": 127, "2": 20, "C2MOt": 4, "3": 35, "C4MO": 2, "5": 28, "6": 35, "17": 2}
+COUNT_GOALS = {"1": 127, "2": 20, "C2MOt": 4, "3": 35, "C4MO": 2, "5": 28, "6": 35, "17": 2, "9": 32, "13": 35}
 
 
 class Level(Scene):
@@ -198,7 +198,7 @@ def arc(centre, radius, start_deg, end_deg, step=10):
 
 # ---------------------------------------------------------------- the player's car
 
-def player_car(s, driver, pos, yaw=0, extra=(), camera_kind="chase", course=None, driver_child=False):
+def player_car(s, driver, pos, yaw=0, extra=(), camera_kind="chase", course=None, driver_child=False, overrides=None):
     """The arcade car with its driver-input member, pickup sound and screenshot key. With a
     course (the id of a route), the autopilot of a demo run drives it round that route. A
     driver on a child object ("driver") can be switched off alone, at a time-up."""
@@ -216,7 +216,7 @@ def player_car(s, driver, pos, yaw=0, extra=(), camera_kind="chase", course=None
     if course:
         comps.append({"type": "Vehicles.Car.AIRoute", "circuit": ref(course)})
     s.prefab("car", "prefabs/arcade_car.json", position=[pos[0], pos[1], pos[2]], rotation=[0, yaw, 0],
-             components=comps + list(extra))
+             components=comps + list(extra), overrides=overrides)
     if driver_child:
         s.add("driver", [driving], parent="car")
     # The camera starts behind the car, so the first frame already looks down the course.

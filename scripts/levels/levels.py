@@ -359,8 +359,8 @@ def countdown():
     finish_countdown(s)
 
 
-def finish_countdown(s, count=True):
-    hud(s, count=count, timer=True)
+def finish_countdown(s, count=True, health=None):
+    hud(s, count=count, health=health, timer=True)
     touch_controls(s)
     pause(s)
     level_keys(s)

@@ -63,19 +63,21 @@ def level_select(name, title):
     s.add("keys", [{"type": "CSBTTVTVTV", "NewLevel": "Button1"}, {"type": "MenuAMA", "NewLevel": "Button1"}])
     canvas(s)
     title_bar(s, title, "Finish a level to unlock the next")
-    cols, w, h, gx, gy = 5, 216, 150, 24, 26
+    # Cards in rows of six, sized so three rows fit between the title and the back button.
+    cols, w, h, gx, gy = 6, 196, 78, 8, 50
     x0 = (1280 - (cols * w + (cols - 1) * gx)) // 2
     for i, (num, scene, name_, goal) in enumerate(LEVELS):
         r, c = divmod(i, cols)
-        x, y = x0 + c * (w + gx), 186 + r * (h + gy + 40)
+        x, y = x0 + c * (w + gx), 176 + r * (h + gy + 14)
         bid = f"level{num}"
-        image(s, f"{bid}Card", [x - 6, y - 6, w + 12, h + 52], PANEL)
-        button(s, bid, [x, y, w, h], f"{num}  {name_}", click_bindings([call(bid, "LevelManagerUnlocked",
+        image(s, f"{bid}Card", [x - 6, y - 6, w + 12, h + 46], PANEL)
+        button(s, bid, [x, y, w, h], name_, click_bindings([call(bid, "LevelManagerUnlocked",
                                                                                "LevelSelect", scene)]),
                extra=[{"type": "LevelManagerUnlocked", "Level": num, "Image": ref(f"{bid}Lock")}])
         # Locked: a padlock over the card's corner; the card's own text stays readable.
-        image(s, f"{bid}Lock", [x + w - 54, y + 8, 46, 46], ACCENT, sprite="lock")
-        text(s, f"{bid}Goal", [x, y + h + 4, w, 36], goal, 17, INK_SOFT)
+        image(s, f"{bid}Lock", [x + w - 34, y + 4, 30, 30], ACCENT, sprite="lock")
+        text(s, f"{bid}Number", [x + 6, y + 2, 40, 22], str(num), 16, ACCENT, "middleLeft")
+        text(s, f"{bid}Goal", [x, y + h + 2, w, 34], goal, 14, INK_SOFT)
     button(s, "back", [70, 600, 220, 56], "Back", click_bindings([call("back", "ChangeScene", "ChangeToScene",
                                                                         "Button1")]), extra=[{"type": "ChangeScene"}])
     footer_hint(s, "Arrows / stick: choose    Enter / A: play    Esc: back")

@@ -3,6 +3,7 @@
 // range's danger line ends the attempt when the car crosses it.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <set>
 #include <string>
 
@@ -36,6 +37,14 @@ TEST_F(AutopilotScenes, EachLevelIsDrivenToItsEnd) {
       {"8", {"1", "Button1"}, 40},  // the goal moves on by build index
       {"60", {"WinTT"}, 100},       // within the trial's own clock
       {"17", {"levelMenuMo"}, 40},
+      {"9", {"levelMenuMo"}, 99},  // the coins laid round the night city's streets
+      {"10", {"Win"}, 131},        // over the hairpins
+      {"11", {"WinTT"}, 167},      // the jumps on the way
+      {"12", {"WinTT"}, 50},       // before the fuel runs out
+      {"13", {"WinTT"}, 120},      // 35 flags on the ice with icy tyres
+      {"14", {"WinTT"}, 100},
+      {"15", {"Win"}, 150},  // two laps; the finish rises only on the second
+      {"16", {"Win"}, 180},  // the police behind
   };
   for (const DemoCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c));
@@ -47,6 +56,7 @@ TEST_F(AutopilotScenes, EachLevelIsDrivenToItsEnd) {
       elapsed += 0.5;
     }
     EXPECT_TRUE(c.endings.count(activeScene())) << activeScene() << " after " << elapsed << " s";
+    std::cout << "level " << c.scene << " ended in " << activeScene() << " after " << elapsed << " s\n";
     EXPECT_TRUE(complaints().empty()) << ::testing::PrintToString(complaints());
   }
 }

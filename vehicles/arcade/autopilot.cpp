@@ -104,10 +104,12 @@ DriveCommand Autopilot::steerFor(const CarController& car, Vec3 aim) {
 
 DriveCommand Autopilot::next(const CarController& car) {
   measureTurn(car);
+  // The route's target runs ahead of the car along the route, so it is never circled. A level
+  // with a route lays its pickups on it: they are collected on the way round.
+  AIRoute* route = car.getComponent<AIRoute>();
+  if (route && route->target) return driveTowards(car, route->target->position());
   if (Object* pickup = pickPickup(car)) return steerFor(car, pickup->transform().position());
   straighten_ = false;
-  // The route's target runs ahead of the car along the route, so it is never circled.
-  if (AIRoute* route = car.getComponent<AIRoute>(); route && route->target) return driveTowards(car, route->target->position());
   return {};
 }
 

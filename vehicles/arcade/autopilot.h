@@ -1,7 +1,8 @@
 #pragma once
-// The runner's autopilot for the player's arcade car: a steering and throttle choice that heads
-// for the nearest pickup still in play, or for the car's route target when it has a route; an
-// aim too close beside the car to turn onto is first driven away from.
+// The runner's autopilot for the player's arcade car: a steering and throttle choice that follows
+// the car's route when it has one (collecting the pickups laid on it), or else heads for the
+// nearest pickup still in play; an aim too close beside the car to turn onto is first driven away
+// from.
 #include "platform/core/lifetime.h"
 #include "platform/math/vector.h"
 
