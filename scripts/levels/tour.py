@@ -30,6 +30,12 @@ TIMER_FIELDS = {
 TIME_UP_OFF = ["driver", "finishLine", "touchGas", "touchBrake", "touchLeft", "touchRight", "pauseButton", "hudGoal"]
 
 
+def paint(prefix, body, roof=None):
+    """Overrides that colour a car model's body and roof."""
+    return {f"{prefix}bodyMesh/ArcadeCar/Body": {"MeshRenderer": {"color": body}},
+            f"{prefix}bodyMesh/ArcadeCar/Roof": {"MeshRenderer": {"color": roof or body}}}
+
+
 def clock(s, member, has_finish=True, has_driver=True):
     """The level's countdown; at time-up the time-up panel shows and the driving stops."""
     off = [o for o in TIME_UP_OFF if (has_finish or o != "finishLine") and (has_driver or o != "driver")]
@@ -321,13 +327,15 @@ def harbour():
           position=[0, -4, 100])
     # The quay, then narrow piers out to the ferry berth; each pier has a checkpoint at its head.
     box(s, "quay", [0, -0.5, 0], [120, 1, 40], [0.55, 0.55, 0.58, 1], "concrete", material={"_TextureScale": 12})
-    piers = [((0, 20), (0, 110), 8), ((0, 110), (70, 110), 6), ((70, 110), (70, 200), 6), ((70, 200), (-30, 200), 7),
-             ((-30, 200), (-30, 270), 6)]
+    piers = [((0, 20), (0, 110), 10), ((0, 110), (70, 110), 9), ((70, 110), (70, 200), 9), ((70, 200), (-30, 200), 10),
+             ((-30, 200), (-30, 270), 9)]
     for i, ((ax, az), (bx, bz), w) in enumerate(piers):
         length = math.hypot(bx - ax, bz - az)
         yaw = math.degrees(math.atan2(bx - ax, bz - az))
         box(s, f"pier{i}", [(ax + bx) / 2, -0.5, (az + bz) / 2], [w, 1, length + w], [0.5, 0.38, 0.25, 1], "wood",
             rotation=[0, yaw, 0], material={"_TextureScale": length / 4})
+        # A square pier head at each turn gives room to swing round onto the next pier.
+        box(s, f"pierHead{i}", [bx, -0.5, bz], [18, 1, 18], [0.5, 0.38, 0.25, 1], "wood")
         if 0 < i:
             s.prefab(f"check{i}", "prefabs/checkpoint_flag.json", position=[ax, 0, az], rotation=[0, yaw, 0])
     # Cranes over the quay and the piers, their jibs turning; stacks of containers on the quay.
@@ -356,7 +364,7 @@ def harbour():
 
 # ---------------------------------------------------------------- 13: Ice Lake
 
-ICE_GRIP = 0.45  # of the tyres' usual grip: the car slides on the frozen lake
+ICE_GRIP = 0.7  # of the tyres' usual grip: the car slides on the frozen lake
 
 
 def icy_wheels():
@@ -378,16 +386,16 @@ def ice_lake():
     s = Level("13", "Ice Lake", "35 flags on the ice in 120 s")
     sun(s, rotation=(25, -60, 0), intensity=1.0)
     ground(s, 700, "white", [0.92, 0.94, 0.98, 1], scale=60)
-    box(s, "ice", [0, 0.01, 60], [230, 0.02, 300], [0.86, 0.95, 1, 1], "noise", collide=False,
+    box(s, "ice", [0, 0.01, 60], [260, 0.02, 300], [0.86, 0.95, 1, 1], "noise", collide=False,
         material={"_Glossiness": 0.95, "_TextureScale": 20})
     # Snow banks round the lake keep the car on the ice.
-    for i, (x, z, l, yaw) in enumerate([(0, 211, 232, 90), (0, -91, 232, 90), (116, 60, 304, 0), (-116, 60, 304, 0)]):
+    for i, (x, z, l, yaw) in enumerate([(0, 211, 262, 90), (0, -91, 262, 90), (131, 60, 304, 0), (-131, 60, 304, 0)]):
         box(s, f"bank{i}", [x, 1, z], [3, 2, l], [0.96, 0.97, 1, 1], rotation=[0, yaw, 0])
     for i in range(20):
         a = i / 20 * 2 * math.pi
         tree(s, f"pine{i}", round(math.cos(a) * 150, 2), round(60 + math.sin(a) * 190, 2), 9)
     # Flags round a figure of eight on the ice, tagged "End": the car's counter counts each one.
-    loop = [(round(100 * math.sin(i / 72 * 2 * math.pi), 2), round(60 + 50 * math.sin(i / 72 * 4 * math.pi), 2))
+    loop = [(round(100 * math.sin(i / 72 * 2 * math.pi), 2), round(60 + 40 * math.sin(i / 72 * 4 * math.pi), 2))
             for i in range(72)]
     flags = along(loop + [loop[0]], perimeter(loop) / 36)
     for i, ((x, z), heading) in enumerate(flags[:36]):
@@ -469,8 +477,8 @@ def grand_prix():
     grid = [(57, -100), (63, -100), (57, -108), (63, -108), (57, -116), (63, -116), (57, -124)]
     for i, (x, z) in enumerate(grid):
         s.prefab(f"ai{i + 1}", "prefabs/ai_car.json", name=f"Rival{i + 1}", position=[x, 0.3, z], rotation=[0, 0, 0],
-                 overrides={"car": {"Vehicles.Car.AIRoute": {"circuit": ref("course")}},
-                            "car/bodyMesh": {"MeshRenderer": {"color": colours[i]}}})
+                 overrides=dict({"car": {"Vehicles.Car.AIRoute": {"circuit": ref("course")}}},
+                                **paint("car/", colours[i])))
     # Two laps: each lap's halfway gate raises the next line at the start, and only the line
     # raised on the second lap is the finish.
     rise = lambda at: {"type": "Animator", "enabled": False, "states": [
@@ -508,7 +516,7 @@ def pursuit():
     sun(s, rotation=(50, -100, 0), intensity=1.0)
     ground(s, 800, "concrete", [0.45, 0.46, 0.5, 1], scale=90)
     corners = [(0, -70), (0, 140), (90, 140), (90, 40), (190, 40), (190, 260), (40, 260), (40, 340)]
-    pts = rounded(corners, 16)
+    pts = rounded(corners, 28)
     lane(s, "escape", pts, 16, [0.3, 0.3, 0.34, 1], wall_height=1.4, wall_texture="concrete")
     for i in range(len(corners) - 1):
         (ax, az), (bx, bz) = corners[i], corners[i + 1]
@@ -526,10 +534,9 @@ def pursuit():
     # straights, and take 7 health at every knock.
     for i, (x, z) in enumerate([(-4, -30), (4, -40), (0, -55)]):
         s.prefab(f"police{i}", "prefabs/ai_car.json", name=f"Police{i + 1}", tag="Hit", position=[x, 0.3, z],
-                 overrides={"car": {"Vehicles.Car.AIRoute": {"circuit": ref("course")},
-                                    "Vehicles.Car.CarAIControl": {"m_LateralWanderDistance": 1}},
-                            "car/bodyMesh": {"MeshRenderer": {"color": [0.1, 0.12, 0.3, 1]}},
-                            "car/cabinMesh": {"MeshRenderer": {"color": [0.95, 0.95, 0.97, 1]}}})
+                 overrides=dict({"car": {"Vehicles.Car.AIRoute": {"circuit": ref("course")},
+                                         "Vehicles.Car.CarAIControl": {"m_LateralWanderDistance": 1}}},
+                                **paint("car/", [0.1, 0.12, 0.3, 1], [0.95, 0.95, 0.97, 1])))
         box(s, f"police{i}Light", [0, 1.45, -0.2], [1.2, 0.16, 0.3], [0.2, 0.3, 1, 1], collide=False,
             parent=f"police{i}", material={"_Emission": [0.1, 0.2, 1.0]})
     end = pts[-1]

@@ -7,6 +7,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
 #include "platform/math/mathf.h"
+#include "platform/math/vector_ops.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/wheel_collider.h"
 #include "vehicles/arcade/ai_route.h"
@@ -48,6 +49,23 @@ DriveCommand driveTowards(const CarController& car, Vec3 aim) {
   c.throttle = std::clamp((desired - car.CurrentSpeed()) * 0.1f, -1.0f, 1.0f);
   // Never reverse: an aim behind is reached by turning round.
   c.throttle = std::max(c.throttle, -0.5f);
+  if (car.CurrentSpeed() < 10) c.throttle = std::max(c.throttle, 0.3f);
+  return c;
+}
+
+// Along a route: the target's heading is the direction of the course a little further on, so a
+// corner coming up shows as an angle to the car's own heading; the car slows for it in time.
+DriveCommand driveAlong(const CarController& car, const Transform& target) {
+  DriveCommand c = driveTowards(car, target.position());
+  Vec3 heading = car.transform().forward();
+  if (RigidBody* body = car.getComponent<RigidBody>(); body && body->velocity().magnitude() > 3) heading = body->velocity();
+  heading.y = 0;
+  Vec3 ahead = target.forward();
+  ahead.y = 0;
+  float angle = angleBetween(heading, ahead);
+  float caution = std::min(1.0f, angle / 60.0f);
+  float desired = topSpeedMph(car) * (1 - 0.75f * caution);
+  c.throttle = std::min(c.throttle, std::clamp((desired - car.CurrentSpeed()) * 0.1f, -1.0f, 1.0f));
   if (car.CurrentSpeed() < 10) c.throttle = std::max(c.throttle, 0.3f);
   return c;
 }
@@ -107,7 +125,7 @@ DriveCommand Autopilot::next(const CarController& car) {
   // The route's target runs ahead of the car along the route, so it is never circled. A level
   // with a route lays its pickups on it: they are collected on the way round.
   AIRoute* route = car.getComponent<AIRoute>();
-  if (route && route->target) return driveTowards(car, route->target->position());
+  if (route && route->target) return driveAlong(car, *route->target);
   if (Object* pickup = pickPickup(car)) return steerFor(car, pickup->transform().position());
   straighten_ = false;
   return {};
