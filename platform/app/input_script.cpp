@@ -12,8 +12,8 @@ namespace platform {
 using Json = nlohmann::json;
 
 namespace {
-constexpr std::array<const char*, 9> kKinds = {"key",  "axis",  "button",      "click", "select",
-                                               "call", "mouse", "mouseButton", "dump"};
+constexpr std::array<const char*, 10> kKinds = {"key",  "axis",  "button",      "click", "select",
+                                                "call", "mouse", "mouseButton", "touch", "dump"};
 }
 
 bool parseInputScript(const std::string& text, const std::string& file, std::vector<ScriptEvent>& out, std::string& error) {
@@ -52,7 +52,7 @@ bool parseInputScript(const std::string& text, const std::string& file, std::vec
         ev.kind = k;
       }
     if (ev.kind.empty()) {
-      error = where + "is none of key, axis, button, click, select, call, mouse, mouseButton, dump";
+      error = where + "is none of key, axis, button, click, select, call, mouse, mouseButton, touch, dump";
       return false;
     }
     if (ev.kind == "call" && !e["call"].is_object()) {

@@ -44,6 +44,7 @@ bool Input::getMouseButtonDown(int button) { return getKeyDown(mouseButtonKey(bu
 bool Input::getMouseButtonUp(int button) { return getKeyUp(mouseButtonKey(button)); }
 Vec2 Input::mouseScrollDelta() { return sys() ? sys()->mouseScrollDelta() : Vec2{}; }
 
+bool Input::lastInputWasTouch() { return sys() && sys()->lastInputWasTouch(); }
 int Input::touchCount() { return sys() ? static_cast<int>(sys()->touches().size()) : 0; }
 
 Touch Input::touch(int index) {

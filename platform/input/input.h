@@ -47,6 +47,8 @@ class Input {
   static int touchCount();
   // Touch i of this frame, 0 <= i < touchCount(); outside that range a touch with fingerId -1.
   static Touch touch(int index);
+  // Whether the latest input was a touch; on-screen pads show only then.
+  static bool lastInputWasTouch();
 };
 
 }  // namespace platform

@@ -1,5 +1,5 @@
 // How input joins an engine: the system with the assets' input settings, and the runner's
-// input-script events ("key", "axis", "button", "mouse", "mouseButton").
+// input-script events ("key", "axis", "button", "mouse", "mouseButton", "touch").
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -121,6 +121,35 @@ bool mouseButtonEvent(Engine& engine, const Json& event, std::string& error) {
   return input != nullptr;
 }
 
+// {"touch": [x, y], "finger": N, "down": B}: a finger goes down (or, with "down": false, comes up)
+// at a point in pixels from the top left; "finger" defaults to 0.
+bool touchEvent(Engine& engine, const Json& event, std::string& error) {
+  const Json& p = event["touch"];
+  if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number()) {
+    error = "field 'touch' must be [x, y] in pixels from the top left";
+    return false;
+  }
+  int finger = 0;
+  if (event.contains("finger")) {
+    const Json& f = event["finger"];
+    if (!f.is_number_integer() || f.get<long long>() < 0 || f.get<long long>() > 1000) {
+      error = "field 'finger' must be a whole number from 0 to 1000";
+      return false;
+    }
+    finger = f.get<int>();
+  }
+  bool down;
+  if (!readDown(event, down, error)) return false;
+  InputSystem* input = inputOf(engine, error);
+  if (!input) return false;
+  Vec2 at{p[0].get<float>(), p[1].get<float>()};
+  if (down)
+    input->touchBegin(finger, at);
+  else
+    input->touchEnd(finger, at);
+  return true;
+}
+
 const bool registered = [] {
   registerSystemFactory(SystemOrder::Input, addInputSystem);
   registerScriptEvent("key", keyEvent);
@@ -128,6 +157,7 @@ const bool registered = [] {
   registerScriptEvent("button", buttonEvent);
   registerScriptEvent("mouse", mouseEvent);
   registerScriptEvent("mouseButton", mouseButtonEvent);
+  registerScriptEvent("touch", touchEvent);
   return true;
 }();
 

@@ -13,6 +13,7 @@ namespace platform {
 namespace {
 
 InputSystem* g_active = nullptr;
+constexpr float kStickInUse = 0.5f;  // a stick pushed this far is the player's input, not drift
 
 float moveTowards(float value, float target, float step) {
   if (std::fabs(target - value) <= step) return target;
@@ -121,6 +122,7 @@ void InputSystem::setKey(KeyCode key, bool down) {
   int i = static_cast<int>(key);
   if (i <= 0 || i >= kKeyCodeCount) return;
   keys_[i].set(down);
+  if (down) lastWasTouch_ = false;  // keys, mouse buttons and pad buttons alike
 }
 
 void InputSystem::setMouseButton(int button, bool down) { setKey(mouseButtonKey(button), down); }
@@ -128,6 +130,7 @@ void InputSystem::setGamepadButton(int button, bool down) { setKey(gamepadButton
 
 void InputSystem::setMousePosition(Vec2 pixels) {
   if (!finite(pixels)) return;
+  if (mouseSeen_ && pixels != mouseRaw_) lastWasTouch_ = false;
   mouseRaw_ = pixels;
   if (!mouseSeen_) {  // the first position is where the pointer is, not a movement
     mouseSeen_ = true;
@@ -142,6 +145,7 @@ void InputSystem::addScroll(Vec2 delta) {
 void InputSystem::setGamepadAxis(int axis, float value) {
   if (axis < 0 || axis >= kGamepadAxisCount) return;
   gamepadAxes_[axis] = std::isfinite(value) ? clampUnit(value) : 0.0f;
+  if (std::fabs(gamepadAxes_[axis]) > kStickInUse) lastWasTouch_ = false;
 }
 
 void InputSystem::touchBegin(int fingerId, Vec2 pixels) {
@@ -156,6 +160,7 @@ void InputSystem::touchBegin(int fingerId, Vec2 pixels) {
   f = Finger{};
   f.position = f.framePosition = pixels;
   f.began = true;
+  lastWasTouch_ = true;
 }
 
 void InputSystem::touchMove(int fingerId, Vec2 pixels) {

@@ -91,6 +91,9 @@ class InputSystem : public EngineSystem {
   Vec2 mousePosition() const { return mouseFrame_; }
   Vec2 mouseScrollDelta() const { return scrollFrame_; }
   const std::vector<Touch>& touches() const { return touchesFrame_; }
+  // Whether the player's latest input was a touch (a finger went down) rather than a key, a
+  // mouse, a pad button or a stick. Phones start out on touch, everything else on the keys.
+  bool lastInputWasTouch() const { return lastWasTouch_; }
 
   // Quiet reads for the virtual layer: no error for names the settings lack.
   bool hasAxis(std::string_view name) const;
@@ -140,6 +143,12 @@ class InputSystem : public EngineSystem {
   std::vector<Touch> touchesFrame_;
   std::set<std::string, std::less<>> reportedUnknown_;
   VirtualInputState virtual_;
+#if defined(__ANDROID__) || defined(__IPHONEOS__)
+  static constexpr bool kStartsOnTouch = true;
+#else
+  static constexpr bool kStartsOnTouch = false;
+#endif
+  bool lastWasTouch_ = kStartsOnTouch;
 };
 
 }  // namespace platform

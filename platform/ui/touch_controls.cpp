@@ -1,6 +1,8 @@
 #include "platform/ui/touch_controls.h"
 
+#include "platform/core/transform.h"
 #include "platform/data/registry.h"
+#include "platform/input/input.h"
 #include "platform/ui/painter.h"
 #include "platform/ui/ui_input.h"
 
@@ -38,6 +40,20 @@ void TouchButton::onEnable() {
   // Makes the button's name known before the first press, so reading it logs nothing.
   setVirtualTouchButton(this, button, false);
 }
+
+void TouchOnly::onStart() { show(Input::lastInputWasTouch()); }
+
+void TouchOnly::onFrame() { show(Input::lastInputWasTouch()); }
+
+void TouchOnly::show(bool touch) {
+  if (applied_ && touch == shown_) return;
+  applied_ = true;
+  shown_ = touch;
+  Transform& t = transform();
+  for (size_t i = 0; i < t.childCount(); ++i) t.child(i).gameObject().setActive(touch);
+}
+
+SKIDLINE_REGISTER(TouchOnly, "TouchOnly") {}
 
 SKIDLINE_REGISTER(TouchAxis, "TouchAxis") {
   r.field("rect", &TouchAxis::rect);

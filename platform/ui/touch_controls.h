@@ -44,4 +44,17 @@ class TouchButton : public TouchControl {
   void apply(bool pressed) override;
 };
 
+// On the object holding a level's touch pads: its children are shown only while the player's
+// latest input was a touch, so a desktop played with keys or a mouse shows no pads.
+class TouchOnly : public Component {
+ public:
+  void onStart() override;
+  void onFrame() override;
+
+ private:
+  void show(bool touch);
+  bool shown_ = true;
+  bool applied_ = false;
+};
+
 }  // namespace platform

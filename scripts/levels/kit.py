@@ -322,10 +322,12 @@ def touch_controls(s):
             ("touchRight", [170, 560, 130, 130], "Horizontal", 1, ">"),
             ("touchBrake", [990, 580, 120, 110], "Vertical", -1, "BRAKE"),
             ("touchGas", [1126, 540, 130, 150], "Vertical", 1, "GAS")]
+    # Shown only while the player's latest input was a touch (phones), not on a desktop.
+    s.add("touchPads", [{"type": "TouchOnly"}], parent="canvas")
     for id, rect, axis, value, label in pads:
-        s.add(id, [{"type": "TouchAxis", "rect": rect, "axis": axis, "value": value}], parent="canvas")
+        s.add(id, [{"type": "TouchAxis", "rect": rect, "axis": axis, "value": value}], parent="touchPads")
         text(s, id + "Label", rect, label, 30 if len(label) == 1 else 22, [1, 1, 1, 0.85], parent=id)
-    s.hud_hidden += [p[0] for p in pads]
+    s.hud_hidden += ["touchPads"]
 
 
 def pause(s):

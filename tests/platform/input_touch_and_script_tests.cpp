@@ -1,6 +1,7 @@
 // Touches as the touch widgets see them, and the runner's input-script events.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "platform/app/engine_setup.h"
@@ -67,6 +68,68 @@ TEST_F(InputTouches, StrayAndExcessEventsAreHarmless) {
   EXPECT_EQ(Input::touch(0).position, Vec2(9, 9));
 }
 
+TEST_F(InputTouches, TheLatestInputDecidesWhetherTouchIsInUse) {
+  struct Step {
+    const char* what;
+    std::function<void(InputSystem&)> act;
+    bool touch;
+  };
+  const Step steps[] = {
+      {"nothing yet on a desktop", [](InputSystem&) {}, false},
+      {"a finger goes down",
+       [](InputSystem& i) {
+         i.touchBegin(1, {50, 50});
+       },
+       true},
+      {"the finger lifts",
+       [](InputSystem& i) {
+         i.touchEnd(1, {50, 50});
+       },
+       true},
+      {"a key goes down", [](InputSystem& i) { i.setKey(KeyCode::W, true); }, false},
+      {"another touch",
+       [](InputSystem& i) {
+         i.touchBegin(2, {60, 60});
+       },
+       true},
+      {"the key is let go", [](InputSystem& i) { i.setKey(KeyCode::W, false); }, true},
+      {"a stick resting off centre", [](InputSystem& i) { i.setGamepadAxis(0, 0.2f); }, true},
+      {"the stick pushed", [](InputSystem& i) { i.setGamepadAxis(0, -0.8f); }, false},
+      {"a third touch",
+       [](InputSystem& i) {
+         i.touchBegin(3, {70, 70});
+       },
+       true},
+      {"the mouse seen where it is",
+       [](InputSystem& i) {
+         i.setMousePosition({10, 10});
+       },
+       true},
+      {"the mouse moved",
+       [](InputSystem& i) {
+         i.setMousePosition({12, 10});
+       },
+       false},
+      {"a fourth touch",
+       [](InputSystem& i) {
+         i.touchBegin(4, {80, 80});
+       },
+       true},
+      {"a pad button", [](InputSystem& i) { i.setGamepadButton(0, true); }, false},
+      {"a fifth touch",
+       [](InputSystem& i) {
+         i.touchBegin(5, {90, 90});
+       },
+       true},
+      {"a mouse click", [](InputSystem& i) { i.setMouseButton(0, true); }, false},
+  };
+  for (const Step& s : steps) {
+    s.act(input);
+    frame();
+    EXPECT_EQ(Input::lastInputWasTouch(), s.touch) << s.what;
+  }
+}
+
 // The runner's events, through the setup seam, inside a running engine.
 class InputScript : public ::testing::Test {
  protected:
@@ -80,7 +143,7 @@ class InputScript : public ::testing::Test {
     nlohmann::json event = nlohmann::json::parse(text);
     std::string key;
     for (auto& [k, v] : event.items())
-      if (k != "frame" && k != "down" && k != "value") key = k;
+      if (k != "frame" && k != "down" && k != "value" && k != "finger") key = k;
     const ScriptEventHandler* handler = findScriptEvent(key);
     if (!handler) return false;
     std::string error;
@@ -117,6 +180,23 @@ TEST_F(InputScript, KeyAxisButtonAndMouseEvents) {
   EXPECT_TRUE(Input::getKeyUp(KeyCode::W));
 }
 
+TEST_F(InputScript, TouchEventsPutAFingerDownAndLiftIt) {
+  ASSERT_TRUE(apply(R"({"touch": [100, 200], "finger": 3})"));
+  t.step();
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::touch(0).fingerId, 3);
+  EXPECT_EQ(Input::touch(0).phase, TouchPhase::Began);
+  EXPECT_EQ(Input::touch(0).position, Vec2(100, 200));
+  EXPECT_TRUE(Input::lastInputWasTouch());
+  ASSERT_TRUE(apply(R"({"touch": [110, 200], "finger": 3, "down": false})"));
+  t.step();
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::touch(0).phase, TouchPhase::Ended);
+  ASSERT_TRUE(apply(R"({"touch": [5, 5]})"));  // finger 0 unless given
+  t.step();
+  EXPECT_EQ(Input::touch(0).fingerId, 0);
+}
+
 TEST_F(InputScript, BadEventsAreRefusedWithAReason) {
   const std::pair<const char*, const char*> cases[] = {
       {R"({"key": "spacebar"})", "field 'key': 'spacebar' is not a key name"},
@@ -127,6 +207,10 @@ TEST_F(InputScript, BadEventsAreRefusedWithAReason) {
       {R"({"button": ""})", "field 'button' must be a button name"},
       {R"({"mouse": [1]})", "field 'mouse' must be [x, y] in pixels from the top left"},
       {R"({"mouseButton": 5, "down": true})", "field 'mouseButton' must be 0, 1 or 2"},
+      {R"({"touch": [1, "a"]})", "field 'touch' must be [x, y] in pixels from the top left"},
+      {R"({"touch": [1, 2], "finger": -1})", "field 'finger' must be a whole number from 0 to 1000"},
+      {R"({"touch": [1, 2], "finger": 1.5})", "field 'finger' must be a whole number from 0 to 1000"},
+      {R"({"touch": [1, 2], "down": 1})", "field 'down' must be true or false"},
   };
   for (auto& [text, message] : cases) {
     std::string error;
