@@ -1,5 +1,6 @@
 #include "settings/frame_rate_readout.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/time.h"
@@ -27,8 +28,18 @@ void FrameRateReadout::onGui() {
   GuiStyle style;
   style.alignment = TextAlign::LowerRight;
   style.fontSize = settings_gui::truncateToInt(static_cast<double>(height) * 0.06);
+  // Kept clear of the screen's edges (the last letter and the descenders were cut off), and
+  // ringed in white so the dark blue reads over a dark road as well as the sky.
+  float margin = static_cast<float>(height) * 0.02f;
+  Rect area{margin, margin, std::max(0.0f, width - 2 * margin), std::max(0.0f, height - 2 * margin)};
+  std::string text = readoutText(deltaTime);
+  GuiStyle halo = style;
+  halo.normal.textColor = Color(1, 1, 1, 0.85f);
+  float o = std::max(1.0f, style.fontSize / 16.0f);
+  for (Vec2 d : {Vec2{-o, 0}, Vec2{o, 0}, Vec2{0, -o}, Vec2{0, o}})
+    Gui::label(Rect{area.x + d.x, area.y + d.y, area.width, area.height}, text, halo);
   style.normal.textColor = Color(0, 0, 0.5f, 1);
-  Gui::label(Rect{0, 0, static_cast<float>(width), static_cast<float>(height)}, readoutText(deltaTime), style);
+  Gui::label(area, text, style);
   settings_gui::fitButtonFontToScreen();
 }
 

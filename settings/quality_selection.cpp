@@ -1,5 +1,6 @@
 #include "settings/quality_selection.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/data/registry.h"
 #include "platform/data/store.h"
 #include "platform/render/quality_settings.h"
+#include "platform/render/screen.h"
 #include "platform/ui/gui.h"
 #include "platform/ui/widgets.h"
 #include "settings/gui_sizing.h"
@@ -20,6 +22,8 @@ namespace {
 const char* const kWide = "                  ";  // 18 spaces
 const char* const kNarrow = "            ";      // 12 spaces
 const char* const kSpacers[] = {kWide, kWide, kNarrow, kWide, kWide, kWide};
+// The label font of the spacers per pixel of screen width: the default size on a 1280 screen.
+constexpr double kSpacerFontPerPixel = GuiStyle::kDefaultFontSize / 1280.0;
 
 // Switches the quality and keeps the choice, as the dropdown does.
 void chooseQuality(int index) {
@@ -55,7 +59,13 @@ int storedQualityChoice() {
 void Quality::onGui() {
   std::vector<std::string> names = QualitySettings::names();
   GuiLayout::beginHorizontal();
+  // The spacers shrink with the screen as the buttons do, so the row that fits a 1280-pixel
+  // screen fits a narrow one too.
+  GuiStyle& label = Gui::skin().label;
+  const int labelFont = label.fontSize;
+  label.fontSize = std::max(1, settings_gui::truncateToInt(Screen::width() * kSpacerFontPerPixel));
   for (const char* spacer : kSpacers) GuiLayout::label(spacer);
+  label.fontSize = labelFont;
   settings_gui::fitButtonFontToScreen();
   for (size_t i = 0; i < names.size(); ++i)
     if (GuiLayout::button(names[i])) chooseQuality(static_cast<int>(i));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "platform/ui/gui.h"
 #include "settings/frame_rate_readout.h"
@@ -27,12 +28,20 @@ TEST(FrameRateText, WholeFramesPerSecondAndDashesWithoutAMeasurement) {
 
 class FrameRateReadoutScene : public test::SettingsTest {
  protected:
-  // The readout's text command in the last frame's draw list.
-  DrawText readout() {
+  // The readout's text commands in the last frame's draw list: the white ring, then the text.
+  std::vector<DrawText> readoutLayers() {
+    std::vector<DrawText> layers;
     for (const DrawCommand& c : ui->ui->drawList().commands())
-      if (c.kind == DrawCommand::Kind::Text && c.text.text.find("fps") != std::string::npos) return c.text;
-    ADD_FAILURE() << "no readout drawn";
-    return {};
+      if (c.kind == DrawCommand::Kind::Text && c.text.text.find("fps") != std::string::npos) layers.push_back(c.text);
+    return layers;
+  }
+  DrawText readout() {
+    std::vector<DrawText> layers = readoutLayers();
+    if (layers.empty()) {
+      ADD_FAILURE() << "no readout drawn";
+      return {};
+    }
+    return layers.back();
   }
 };
 
@@ -55,17 +64,24 @@ TEST_F(FrameRateReadoutScene, SteadyFiftyFramesConvergeThenMoveTenPercentPerFram
   EXPECT_EQ(readout().text, "25 fps");
 }
 
-TEST_F(FrameRateReadoutScene, ReadoutFillsTheScreenLowerRightInDarkBlue) {
+TEST_F(FrameRateReadoutScene, ReadoutSitsLowerRightInsideTheScreenInDarkBlueRingedWhite) {
   Screen::setSize(1000, 500);
   ui->ui->setScreenSize({1000, 500});
   ui->object("Fps").addComponent<GGFS>();
   ui->t.step(3);
   DrawText d = readout();
   EXPECT_EQ(d.text, "-- fps") << "GGFS never measures";
-  EXPECT_EQ(d.rect, (Rect{0, 0, 1000, 500}));
+  EXPECT_EQ(d.rect, (Rect{10, 10, 980, 480})) << "2 % of the height clear of every edge";
   EXPECT_EQ(d.align, TextAlign::LowerRight);
   EXPECT_FLOAT_EQ(d.fontSize, 30);  // 6 % of the height
   EXPECT_EQ(d.color, (Color{0, 0, 0.5f, 1}));
+  std::vector<DrawText> layers = readoutLayers();
+  ASSERT_EQ(layers.size(), 5u) << "four white copies around the text, then the text";
+  for (size_t i = 0; i + 1 < layers.size(); ++i) {
+    EXPECT_EQ(layers[i].color, (Color{1, 1, 1, 0.85f}));
+    EXPECT_LE(layers[i].rect.x + layers[i].rect.width, 1000) << "the ring stays on the screen too";
+    EXPECT_LE(layers[i].rect.y + layers[i].rect.height, 500);
+  }
   EXPECT_EQ(Gui::skin().button.fontSize, 35);  // 3.5 % of the width
 }
 

@@ -74,6 +74,24 @@ TEST_F(QualityRow, ButtonFontFollowsTheScreenWidth) {
   }
 }
 
+TEST_F(QualityRow, TheGamesSixButtonsFitEveryScreenFromEightHundredPixelsWide) {
+  QualitySettings::setLevels(levelsNamed({"V.Low", "Low", "Med", "High", "V.High", "Ultra"}), 0);
+  ui->ui->setTextMeasurer({});  // the game's own font metrics
+  ui->object("Quality").addComponent<Quality>();
+  for (auto [width, height] : {std::pair{800, 600}, {1024, 768}, {1280, 720}, {1920, 1080}, {2560, 1080}}) {
+    Screen::setSize(width, height);
+    ui->ui->setScreenSize({static_cast<float>(width), static_cast<float>(height)});
+    ui->t.step();
+    const auto& rec = ui->ui->guiRecord();
+    ASSERT_EQ(rec.size(), 12u);
+    const Rect& last = rec.back().rect;
+    EXPECT_EQ(rec.back().text, "Ultra");
+    EXPECT_LE(last.x + last.width, static_cast<float>(width)) << width << " x " << height;
+    EXPECT_GT(rec[6].rect.x, 0.2f * width) << "the spacers still push the buttons right at " << width;
+  }
+  EXPECT_EQ(Gui::skin().label.fontSize, 0) << "other labels keep the skin's own size";
+}
+
 TEST(QualityFontSize, TruncatesTowardZeroAndNonFiniteGivesTheSmallestInt) {
   struct Case {
     double in;
