@@ -38,9 +38,14 @@ void ControlsMenu::finishListening() {
   std::string cell = listening_ + (listeningPad_ ? "Pad" : "Key");
   listening_.clear();
   finishedAt_ = engine().frameCount();
-  if (auto* es = platform::EventSystem::current())
-    if (auto* b = widget<platform::Button>(cell)) es->setSelectedGameObject(&b->gameObject());
+  holdCell_ = cell;
+  keepSelected();
   refresh();
+}
+
+void ControlsMenu::keepSelected() {
+  if (auto* es = platform::EventSystem::current())
+    if (auto* b = widget<platform::Button>(holdCell_)) es->setSelectedGameObject(&b->gameObject());
 }
 
 void ControlsMenu::ResetToDefaults() {
@@ -53,6 +58,10 @@ void ControlsMenu::Back() { engine().scenes().loadScene(backScene); }
 
 void ControlsMenu::onFrame() {
   if (listening_.empty()) {
+    if (!holdCell_.empty()) {
+      keepSelected();
+      if (!Controls::anythingHeld()) holdCell_.clear();
+    }
     if (platform::Input::getKeyDown(KeyCode::Escape)) Back();  // the leave key, wherever it was bound
     refresh();
     return;

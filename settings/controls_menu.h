@@ -24,6 +24,7 @@ class ControlsMenu : public platform::Component {
  private:
   void listen(const std::string& action, bool pad);
   void finishListening();
+  void keepSelected();
   void refresh();
   template <class W>
   W* widget(const std::string& name) const;
@@ -32,4 +33,7 @@ class ControlsMenu : public platform::Component {
   bool listeningPad_ = false;
   long listenFrom_ = 0;  // presses count from this frame on (not the one that clicked the cell)
   long finishedAt_ = -1;
+  // The press that made a binding may now also navigate (a key bound to throttle moves up): the
+  // cell stays selected until that press is let go.
+  std::string holdCell_;
 };

@@ -96,9 +96,9 @@ std::string padControlText(const PadControl& pad) {
 }
 
 std::string padControlLabel(const PadControl& pad) {
-  static const char* const buttons[] = {
-      "A",     "B",        "X",          "Y",          "LB",         "RB", "Back", "Start", "L-stick press", "R-stick press",
-      "Guide", "D-pad up", "D-pad down", "D-pad left", "D-pad right"};
+  static const char* const buttons[] = {"A",     "B",        "X",          "Y",          "LB",
+                                        "RB",    "Back",     "Start",      "LS click",   "RS click",
+                                        "Guide", "D-pad up", "D-pad down", "D-pad left", "D-pad right"};
   static const char* const axes[][2] = {{"Left stick left", "Left stick right"},   {"Left stick down", "Left stick up"},
                                         {"Right stick left", "Right stick right"}, {"Right stick down", "Right stick up"},
                                         {"Left trigger", "Left trigger"},          {"Right trigger", "Right trigger"}};
@@ -186,6 +186,15 @@ CurrentBinding currentBinding(const ActionInfo& action, const PlayerSettings& se
   return b;
 }
 
+namespace {
+// The keys of an action as the vehicles of `where` hear them. The simulated car reads the fixed
+// keys alone, so a driving action's extra default keys (A and D beside the arrows) are not its.
+std::vector<KeyCode> keysHeardIn(ActionGroup where, const ActionInfo& action, const CurrentBinding& b) {
+  if (where == ActionGroup::SimCar && action.group == ActionGroup::Driving && !b.keyChosen) return action.fixedKeys;
+  return b.keys;
+}
+}  // namespace
+
 std::vector<std::string> bindingConflicts(const ActionInfo& action, const PlayerSettings& settings) {
   std::vector<std::string> out;
   CurrentBinding mine = currentBinding(action, settings);
@@ -193,7 +202,9 @@ std::vector<std::string> bindingConflicts(const ActionInfo& action, const Player
     if (other.id == action.id || !groupsMeet(action.group, other.group)) continue;
     CurrentBinding theirs = currentBinding(other, settings);
     bool shared = mine.pad.kind != PadControl::Kind::None && mine.pad == theirs.pad;
-    for (KeyCode k : mine.keys) shared = shared || std::find(theirs.keys.begin(), theirs.keys.end(), k) != theirs.keys.end();
+    std::vector<KeyCode> myKeys = keysHeardIn(other.group, action, mine);
+    std::vector<KeyCode> theirKeys = keysHeardIn(action.group, other, theirs);
+    for (KeyCode k : myKeys) shared = shared || std::find(theirKeys.begin(), theirKeys.end(), k) != theirKeys.end();
     if (shared) out.push_back(other.label);
   }
   return out;

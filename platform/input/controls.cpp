@@ -63,4 +63,9 @@ std::optional<PadControl> Controls::padPressed() {
   return input ? input->padPressedThisFrame() : std::nullopt;
 }
 
+bool Controls::anythingHeld() {
+  InputSystem* input = InputSystem::active();
+  return input && (input->anyKey() || input->padAxisPushed());
+}
+
 }  // namespace platform

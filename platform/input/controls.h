@@ -27,6 +27,8 @@ class Controls {
   // The keyboard key, and the pad button or pushed axis, that went down this frame.
   static std::optional<KeyCode> keyPressed();
   static std::optional<PadControl> padPressed();
+  // Whether any key or pad button is held, or a stick or trigger pushed.
+  static bool anythingHeld();
 };
 
 }  // namespace platform

@@ -87,10 +87,19 @@ std::optional<KeyCode> InputSystem::keyPressedThisFrame(bool gamepad) const {
   return std::nullopt;
 }
 
+namespace {
+constexpr float kPushed = 0.6f;  // far enough that a resting or drifting stick never binds
+}
+
+bool InputSystem::padAxisPushed() const {
+  for (float v : gamepadAxesFrame_)
+    if (std::fabs(v) >= kPushed) return true;
+  return false;
+}
+
 std::optional<PadControl> InputSystem::padPressedThisFrame() const {
   if (auto k = keyPressedThisFrame(true))
     return PadControl{PadControl::Kind::Button, static_cast<int>(*k) - static_cast<int>(KeyCode::JoystickButton0), 1};
-  constexpr float kPushed = 0.6f;  // far enough that a resting or drifting stick never binds
   for (int i = 0; i < 6; ++i)
     if (std::fabs(gamepadAxesFrame_[i]) >= kPushed && std::fabs(gamepadAxesBefore_[i]) < kPushed)
       return PadControl{PadControl::Kind::Axis, i, gamepadAxesFrame_[i] > 0 ? 1 : -1};

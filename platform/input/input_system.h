@@ -76,6 +76,8 @@ class InputSystem : public EngineSystem {
   // button or an axis pushed well past its rest position this frame.
   std::optional<KeyCode> keyPressedThisFrame(bool gamepad = false) const;
   std::optional<PadControl> padPressedThisFrame() const;
+  // Whether a stick or trigger is pushed that far now.
+  bool padAxisPushed() const;
 
   // Frame reads of the physical keys (the UI's navigation and what Input forwards to).
   bool key(KeyCode k) const;

@@ -4,6 +4,7 @@
 
 #include "platform/app/engine_setup.h"
 #include "platform/core/object_path.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/touch_controls.h"
 #include "platform/ui/ui_system.h"
 
@@ -34,6 +35,13 @@ Json guiSection(Engine& engine) {
     out.push_back(std::move(item));
   }
   return out;
+}
+
+// The path of the widget keyboard and gamepad act on, or null.
+Json selectedSection(Engine&) {
+  EventSystem* es = EventSystem::current();
+  Widget* w = es ? es->selectedWidget() : nullptr;
+  return w ? Json(objectPath(w->gameObject())) : Json();
 }
 
 Object* eventTarget(Engine& engine, const Json& event, const char* key, std::string& error) {
@@ -89,6 +97,7 @@ const bool kRegistered = [] {
   registerDumpSection("toggles", [](Engine& e) { return widgetSection<Toggle>(e, [](Toggle& t) { return Json(t.isOn()); }); });
   registerDumpSection("images", [](Engine& e) { return widgetSection<Image>(e, [](Image& i) { return Json(i.enabled()); }); });
   registerDumpSection("gui", guiSection);
+  registerDumpSection("selected", selectedSection);
   registerScriptEvent("click", clickEvent);
   registerScriptEvent("select", selectEvent);
   return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/draw_list.h"
 #include "platform/ui/painter.h"
 
 namespace platform {
@@ -30,6 +31,19 @@ float clampToRange(float v, float a, float b) {
   return std::clamp(v, lo, hi);
 }
 }  // namespace
+
+int LabelFit::size(const std::string& text, int fontSize, float width) const {
+  if (text == text_ && width == width_ && fontSize == fontSize_) return fitted_;
+  text_ = text;
+  width_ = width;
+  fontSize_ = fontSize;
+  constexpr int kSmallest = 12;
+  float needed = measureText(text, static_cast<float>(fontSize)).x;
+  fitted_ = needed <= width || needed <= 0
+                ? fontSize
+                : std::max(kSmallest, static_cast<int>(std::floor(static_cast<float>(fontSize) * width / needed)));
+  return fitted_;
+}
 
 // ------------------------------------------------------------------ Text, Image
 
@@ -107,7 +121,7 @@ bool Button::click() {
 void Button::draw(UiPainter& p, bool selected) const {
   Rect r = canvasRect();
   p.rect(r, usable() ? kPanel : kPanelDisabled);
-  p.text(r, label, kLabelSize, usable() ? kInk : kInkDisabled, TextAlign::MiddleCenter);
+  p.text(r, label, fit_.size(label, kLabelSize, r.width - 12), usable() ? kInk : kInkDisabled, TextAlign::MiddleCenter);
   if (selected) drawFocus(p, r);
 }
 
@@ -227,8 +241,9 @@ bool Dropdown::navigate(NavDirection d) {
 void Dropdown::draw(UiPainter& p, bool selected) const {
   Rect r = canvasRect();
   p.rect(r, usable() ? kPanel : kPanelDisabled);
-  p.text({r.x + 10, r.y, r.width - 20, r.height}, captionText(), kLabelSize, usable() ? kInk : kInkDisabled,
-         TextAlign::MiddleLeft);
+  std::string caption = captionText();
+  p.text({r.x + 10, r.y, r.width - 20, r.height}, caption, fit_.size(caption, kLabelSize, r.width - 44),
+         usable() ? kInk : kInkDisabled, TextAlign::MiddleLeft);
   p.text({r.x + 10, r.y, r.width - 20, r.height}, expanded_ ? "^" : "v", kLabelSize, kInk, TextAlign::MiddleRight);
   if (selected) drawFocus(p, r);
   if (!expanded_) return;

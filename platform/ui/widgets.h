@@ -73,6 +73,18 @@ class Clickable : public Selectable {
   bool pressed_ = false;
 };
 
+// The font size at which a label fits its widget's width: a label too wide is drawn smaller rather
+// than spilling over its neighbours. Measured again only when the label or the width changes.
+class LabelFit {
+ public:
+  int size(const std::string& text, int fontSize, float width) const;
+
+ private:
+  mutable std::string text_;
+  mutable float width_ = -1;
+  mutable int fontSize_ = 0, fitted_ = 0;
+};
+
 class Button : public Clickable {
  public:
   std::string label;
@@ -81,6 +93,9 @@ class Button : public Clickable {
   // Runs the click bindings when the button is interactable and active; false when it did nothing.
   bool click() override;
   void draw(UiPainter& painter, bool selected) const override;
+
+ private:
+  LabelFit fit_;
 };
 
 class Toggle : public Clickable {
@@ -134,6 +149,7 @@ class Dropdown : public Selectable {
   bool expanded_ = false;
   bool pressed_ = false;
   int highlighted_ = 0;
+  LabelFit fit_;
 };
 
 }  // namespace platform

@@ -106,10 +106,13 @@ TEST_F(Bindings, RebindingOneHalfOfAStickKeepsTheOther) {
 }
 
 TEST_F(Bindings, ClashesAreNamedWhereBothActionsAreUsed) {
-  EXPECT_EQ(Controls::conflicts("throttle"), std::vector<std::string>{});
-  // The car's shift-up key A is also a steering key; the bike's and the car's gear buttons never meet.
-  EXPECT_EQ(Controls::conflicts("shiftUp"), std::vector<std::string>{"Steer left"});
-  EXPECT_EQ(Controls::conflicts("gearUp"), std::vector<std::string>{});
+  // No clash among the defaults: the simulated car steers with the arrows alone, so its shift-up
+  // key A is free there; the bike's and the car's gear buttons never meet.
+  for (const ActionInfo& a : Controls::actions()) EXPECT_EQ(Controls::conflicts(a.id), std::vector<std::string>{}) << a.id;
+  // Steering right on Z: the simulated car would steer and shift down on one key.
+  Controls::bindKey("steerRight", KeyCode::Z);
+  EXPECT_EQ(Controls::conflicts("shiftDown"), std::vector<std::string>{"Steer right"});
+  EXPECT_EQ(Controls::conflicts("steerRight"), std::vector<std::string>{"Car: shift down"});
   Controls::bindKey("throttle", KeyCode::S);
   EXPECT_EQ(Controls::conflicts("throttle"), std::vector<std::string>{"Brake / reverse"});
   Controls::resetToDefaults();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/render/draw_list.h"
 #include "platform/ui/widgets.h"
 #include "support/ui_fixture.h"
 
@@ -186,6 +187,34 @@ TEST(UiPainting, CanvasWidgetsReachTheDrawList) {
       EXPECT_EQ(c.text.rect, (Rect{15, 15, 450, 60}));
     }
   EXPECT_EQ(texts, (std::vector<std::string>{"Count; 3"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A label wider than its button is drawn smaller so that it stays inside; one that fits keeps its size.
+TEST(UiPainting, ButtonLabelsShrinkToFitTheirButton) {
+  test::UiFixture f;
+  Object& canvasObject = f.object("Canvas");
+  canvasObject.addComponent<Canvas>();
+  auto& fits = f.object("Short", &canvasObject).addComponent<Button>();
+  fits.rect = {0, 0, 200, 40};
+  fits.label = "Back";
+  auto& wide = f.object("Long", &canvasObject).addComponent<Button>();
+  wide.rect = {0, 50, 200, 40};
+  wide.label = "Back / RS click / D-pad right";
+  f.ui->setScreenSize({1280, 720});
+  f.t.step();
+  for (const DrawCommand& c : f.ui->drawList().commands()) {
+    if (c.kind != DrawCommand::Kind::Text) continue;
+    float width = measureText(c.text.text, c.text.fontSize).x;
+    if (c.text.text == "Back") { EXPECT_FLOAT_EQ(c.text.fontSize, 24); }
+    if (c.text.text == wide.label) {
+      EXPECT_LT(c.text.fontSize, 24);
+      EXPECT_LE(width, 200 - 12 + 1);
+    }
+  }
 }
 
 }  // namespace
