@@ -24,24 +24,6 @@ Quat Quat::euler(float xDeg, float yDeg, float zDeg) {
   return angleAxis(yDeg, Vec3::up()) * angleAxis(xDeg, Vec3::right()) * angleAxis(zDeg, Vec3::forward());
 }
 
-Vec3 Quat::operator*(Vec3 v) const {
-  Vec3 u{x, y, z};
-  Vec3 t = cross(u, v) * 2.0f;
-  return v + t * w + cross(u, t);
-}
-
-Quat Quat::inverse() const {
-  float n = x * x + y * y + z * z + w * w;
-  if (n < 1e-12f) return {};
-  return {-x / n, -y / n, -z / n, w / n};
-}
-
-Quat Quat::normalized() const {
-  float n = std::sqrt(x * x + y * y + z * z + w * w);
-  if (n < 1e-12f) return {};
-  return {x / n, y / n, z / n, w / n};
-}
-
 bool Quat::isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w); }
 
 Vec3 Quat::eulerAngles() const {

@@ -23,10 +23,23 @@ struct Quat {
     return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x, w * o.z + x * o.y - y * o.x + z * o.w,
             w * o.w - x * o.x - y * o.y - z * o.z};
   }
-  Vec3 operator*(Vec3 v) const;
+  // Inline: the physics and the cars rotate many vectors every step.
+  Vec3 operator*(Vec3 v) const {
+    Vec3 u{x, y, z};
+    Vec3 t = cross(u, v) * 2.0f;
+    return v + t * w + cross(u, t);
+  }
   Quat conjugate() const { return {-x, -y, -z, w}; }
-  Quat inverse() const;
-  Quat normalized() const;
+  Quat inverse() const {
+    float n = x * x + y * y + z * z + w * w;
+    if (n < 1e-12f) return {};
+    return {-x / n, -y / n, -z / n, w / n};
+  }
+  Quat normalized() const {
+    float n = std::sqrt(x * x + y * y + z * z + w * w);
+    if (n < 1e-12f) return {};
+    return {x / n, y / n, z / n, w / n};
+  }
   // Euler angles in degrees, each in 0..360.
   Vec3 eulerAngles() const;
   bool isFinite() const;

@@ -90,4 +90,13 @@ btScalar NearestRayHit::addSingleResult(btCollisionWorld::LocalRayResult& r, boo
   return f;
 }
 
+void NearestRayHit::addExactHit(const btCollisionObject* object, btScalar fraction, const btVector3& n) {
+  Collider* c = colliderOf(object, -1);
+  if (!accepts(c) || fraction >= m_closestHitFraction) return;
+  m_closestHitFraction = fraction;
+  m_collisionObject = object;
+  collider = c;
+  normal = n;
+}
+
 }  // namespace platform

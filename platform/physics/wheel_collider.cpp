@@ -1,6 +1,7 @@
 #include "platform/physics/wheel_collider.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 
@@ -77,7 +78,10 @@ void WheelCollider::setBrakeTorque(float t) {
   if (!refuse("brake torque", t)) brakeTorque_ = std::max(0.0f, t);
 }
 void WheelCollider::setSteerAngle(float d) {
-  if (!refuse("steer angle", d)) steerAngle_ = d;
+  // Compared bit for bit: -0 turns the wheel by a signed zero, as angleAxis would.
+  if (refuse("steer angle", d) || std::bit_cast<uint32_t>(d) == std::bit_cast<uint32_t>(steerAngle_)) return;
+  steerAngle_ = d;
+  steerTurn_ = Quat::angleAxis(d, Vec3::up());
 }
 
 float WheelCollider::rpm() const { return spin_ * kRadPerSecToRpm; }
@@ -99,7 +103,7 @@ void WheelCollider::getWorldPose(Vec3& position, Quat& rotation) const {
   float travel = std::max(suspensionDistance, 0.0f);
   float length = travel - compression_;
   position = t.position() - (q * Vec3::up()) * length;
-  rotation = q * Quat::angleAxis(steerAngle_, Vec3::up()) * Quat::angleAxis(spinAngle_ * 57.2957795f, Vec3::right());
+  rotation = q * steerTurn_ * Quat::angleAxis(spinAngle_ * 57.2957795f, Vec3::right());
 }
 
 void WheelCollider::clearContact() {
@@ -155,7 +159,7 @@ void WheelCollider::simulate(PhysicsWorld& world, float dt, const WheelGround* g
   Vec3 top = t.position();
   Quat q = t.rotation();
   Vec3 up = q * Vec3::up();
-  Vec3 forward = q * (Quat::angleAxis(steerAngle_, Vec3::up()) * Vec3::forward());
+  Vec3 forward = q * (steerTurn_ * Vec3::forward());
   float rayLength = travel + r;
   btVector3 from = toBt(top), to = toBt(top - up * rayLength);
   WheelRay ray(rb, Physics::collisionMask(gameObject().layer()), from, to);
@@ -170,10 +174,7 @@ void WheelCollider::simulate(PhysicsWorld& world, float dt, const WheelGround* g
       if (type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE) {
         btScalar f = 1;
         btVector3 n(0, 1, 0);
-        if (exactRayHit(o, -1, from, to, f, n) && f < ray.m_closestHitFraction) {
-          btCollisionWorld::LocalRayResult hit(o, nullptr, n, f);
-          ray.addSingleResult(hit, true);
-        }
+        if (exactRayHit(o, -1, from, to, f, n)) ray.addExactHit(o, f, n);
         continue;
       }
       btCollisionWorld::rayTestSingle(a, b, const_cast<btCollisionObject*>(o), o->getCollisionShape(), o->getWorldTransform(),

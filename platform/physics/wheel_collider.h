@@ -137,6 +137,7 @@ class WheelCollider : public Component {
   float motorTorque_ = 0;
   float brakeTorque_ = 0;
   float steerAngle_ = 0;
+  Quat steerTurn_;       // the steer angle as a turn about the suspension axis, made once per change
   float spin_ = 0;       // rad/s
   float spinAngle_ = 0;  // rad, for the visible wheel
   float compression_ = 0;

@@ -102,5 +102,7 @@ struct NearestRayHit : btCollisionWorld::RayResultCallback {
   NearestRayHit(btVector3 f, btVector3 t) : from(f), to(t) {}
   virtual bool accepts(const Collider* c) const = 0;
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override;
+  // A hit exactRayHit already found on a whole object: kept if it counts and is the nearest.
+  void addExactHit(const btCollisionObject* object, btScalar fraction, const btVector3& normal);
 };
 }  // namespace platform

@@ -42,9 +42,8 @@ Vec3 AIRoute::pointAt(float d) const {
   if (length_ <= 0) return points_[0];
   d = std::fmod(d, length_);
   if (d < 0) d += length_;
-  // Waypoint counts are small; a linear walk is cheaper than a search's bookkeeping.
-  size_t i = 0;
-  while (i + 1 < cumulative_.size() && cumulative_[i + 1] <= d) ++i;
+  // The segment d falls in: the last waypoint whose distance along the loop is at most d.
+  size_t i = static_cast<size_t>(std::upper_bound(cumulative_.begin() + 1, cumulative_.end(), d) - (cumulative_.begin() + 1));
   Vec3 a = points_[i], b = points_[(i + 1) % points_.size()];
   float seg = distance(a, b);
   return seg > 0 ? a + (b - a) * ((d - cumulative_[i]) / seg) : a;
