@@ -4,23 +4,24 @@
 //    BM_TranscendentalFloor, the same number of sinf/atanf/atanf/expf evaluations alone (10
 //    sub-steps x 2 curve evaluations x 4 functions). ratioToFloor = wheel-step / floor.
 //  - BM_EightScriptedSimCars: eight authored coupes on the test track driven by held keys (throttle,
-//    a steady turn and the handbrake in turns), set up as the headless runner sets up a game (every
-//    system on); multiple of real time and heap allocations per fixed step once under way.
-//   bench/simcar_bench --benchmark_min_time=5s
+//    a steady turn and the handbrake in turns), run as the headless runner runs a game (every system,
+//    1/60 s frames, 0.02 s steps); multiple of real time and heap allocations per fixed step once
+//    under way.
+//   bench/simcar_bench --benchmark_min_time=5
 #include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
+#include "bench/support/game_run.h"
 #include "bench/support/measurement.h"
-#include "platform/app/engine_setup.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/data/scene_file.h"
 #include "platform/input/input_system.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
@@ -31,6 +32,9 @@
 namespace {
 
 using namespace platform;
+using Json = nlohmann::json;
+
+long fixedSteps(Engine& engine) { return std::lround(engine.time().fixedTime / engine.time().fixedDeltaTime); }
 
 constexpr float kStep = 0.02f;
 
@@ -96,66 +100,62 @@ void BM_TyreModelWheelStep(benchmark::State& state) {
 }
 BENCHMARK(BM_TyreModelWheelStep)->Unit(benchmark::kNanosecond);
 
-std::string trackScene() {
-  const char* dir = std::getenv("SKIDLINE_ASSETS");
-  std::string assets = dir && *dir ? dir : SKIDLINE_BENCH_ASSETS_DIR;
-  std::string cars;
+// The test track's asphalt, walls and skid marks with eight coupes side by side on the start line,
+// written to a scene file of its own.
+std::string eightCarTrack() {
+  Json track = Json::parse(bench::readFile(bench::assetsDir() + "/scenes/simcar_track.json"));
+  Json objects = Json::array();
+  for (const Json& o : track["objects"])
+    if (!o.contains("prefab")) objects.push_back(o);
   for (int i = 0; i < 8; ++i)
-    cars += R"(, {"prefab": "prefabs/sim_car.json", "id": "car)" + std::to_string(i) + R"(", "position": [)" +
-            std::to_string(i * 12 - 42) + R"(, 0.05, 0]})";
-  return R"({"objects": [
-    {"id": "ground", "position": [0, -0.5, 0], "scale": [600, 1, 600], "components": [{"type": "MeshFilter", "mesh": "box"},
-      {"type": "MeshRenderer", "texture": "asphalt"}, {"type": "BoxCollider", "friction": 1}]},
-    {"id": "skidmarks", "components": [{"type": "MeshFilter"}, {"type": "MeshRenderer", "texture": "skidmark", "vertexColorAlpha": true},
-      {"type": "Skidmarks"}]},
-    {"id": "camera", "tag": "MainCamera", "position": [0, 30, -60], "rotation": [20, 0, 0], "components": [{"type": "Camera"},
-      {"type": "AudioListener"}]})" +
-         cars + "]}";
+    objects.push_back(
+        {{"prefab", "prefabs/sim_car.json"}, {"id", "car" + std::to_string(i)}, {"position", {i * 12 - 42, 0.05, -150}}});
+  for (Json& o : objects)
+    if (o.value("id", "") == "camera") o["components"] = Json::array({{{"type", "Camera"}}, {{"type", "AudioListener"}}});
+  const std::string path = (std::filesystem::temp_directory_path() / "simcar_eight_cars.json").string();
+  std::ofstream(path) << Json{{"objects", objects}}.dump();
+  return path;
 }
 
 void BM_EightScriptedSimCars(benchmark::State& state) {
-  Log::setEcho(false);
-  Physics::resetSettings();
-  Engine engine;
-  RunOptions options;
-  options.assetsDir = std::getenv("SKIDLINE_ASSETS") ? std::getenv("SKIDLINE_ASSETS") : SKIDLINE_BENCH_ASSETS_DIR;
-  setupEngine(engine, options);  // as the headless runner does: every system on, no window
-  engine.time().fixedDeltaTime = kStep;
-  engine.scenes().setSource(std::make_unique<FileSceneSource>(options.assetsDir));
+  bench::GameRun run;
   std::string error;
-  if (!loadSceneText(engine, trackScene(), error)) {
+  if (!run.load(eightCarTrack(), error)) {
     state.SkipWithError(error.c_str());
     return;
   }
-  InputSystem* input = engine.system<InputSystem>();
+  InputSystem* input = run.engine().system<InputSystem>();
   if (!input) {
     state.SkipWithError("no input system");
     return;
   }
-  // The script: full throttle with a right-hand turn, the handbrake every few seconds.
+  // The script every car follows: full throttle in a right-hand turn, the handbrake every few seconds.
   input->setKey(KeyCode::UpArrow, true);
   input->setKey(KeyCode::RightArrow, true);
   long frame = 0;
   auto scriptedFrame = [&] {
-    input->setKey(KeyCode::Space, frame % 250 > 220);
-    engine.runFrame(kStep);
+    input->setKey(KeyCode::Space, frame % 300 > 260);
+    run.frame();
     ++frame;
   };
-  for (int i = 0; i < 3000; ++i) scriptedFrame();  // a minute in: up to speed, the skid ring full
+  for (int i = 0; i < 3600; ++i) scriptedFrame();  // a minute in: up to speed, the skid ring full
 
-  long steps = 0;
+  long frames = 0;
+  const long stepsBefore = fixedSteps(run.engine());
   const long allocationsBefore = bench::allocationCount();
   for (auto _ : state) {
     scriptedFrame();
-    ++steps;
+    ++frames;
   }
   const long allocations = bench::allocationCount() - allocationsBefore;
-  state.counters["xRealTime"] = benchmark::Counter(steps * kStep, benchmark::Counter::kIsRate);
-  state.counters["allocsPerStep"] = steps ? static_cast<double>(allocations) / steps : 0;
+  const long steps = fixedSteps(run.engine()) - stepsBefore;
+  state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(frames) * bench::kFrame, benchmark::Counter::kIsRate);
+  state.counters["allocsPerStep"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0;
   float speed = 0;
-  for (auto* c : engine.findObjectsOfType<simcar::CarController>())
+  for (auto* c : run.engine().findObjectsOfType<simcar::CarController>())
     speed += c->getComponent<RigidBody>()->velocity().magnitude() / 8;
   state.counters["meanKph"] = speed * 3.6f;
+  if (speed < 1) state.SkipWithError("the cars are not driving");
 }
 BENCHMARK(BM_EightScriptedSimCars)->Unit(benchmark::kMicrosecond);
 

@@ -17,25 +17,43 @@ SKIDLINE_ENUM(TextAlign, {{"upperLeft", TextAlign::UpperLeft},
                           {"lowerCenter", TextAlign::LowerCenter},
                           {"lowerRight", TextAlign::LowerRight}});
 
-void DrawList2D::rect(const Rect& r, const Color& color, std::string texture) {
-  DrawCommand c;
+void DrawList2D::copyFrom(const DrawList2D& other) {
+  used_ = 0;
+  for (const DrawCommand& c : other.commands()) next() = c;  // assignment reuses the strings' storage
+}
+
+DrawCommand& DrawList2D::next() {
+  if (used_ == commands_.size()) commands_.emplace_back();
+  return commands_[used_++];
+}
+
+void DrawList2D::rect(const Rect& r, const Color& color, std::string_view texture) {
+  DrawCommand& c = next();
   c.kind = DrawCommand::Kind::Rect;
-  c.rect = DrawRect{r, color, std::move(texture), {}};
-  commands_.push_back(std::move(c));
+  c.rect.rect = r;
+  c.rect.color = color;
+  c.rect.texture.assign(texture);
+  c.rect.image = {};
 }
 
 void DrawList2D::image(const Rect& r, const RenderImage& image, const Color& color) {
-  DrawCommand c;
+  DrawCommand& c = next();
   c.kind = DrawCommand::Kind::Rect;
-  c.rect = DrawRect{r, color, {}, Ref<const RenderImage>(image)};
-  commands_.push_back(std::move(c));
+  c.rect.rect = r;
+  c.rect.color = color;
+  c.rect.texture.clear();
+  c.rect.image = Ref<const RenderImage>(image);
 }
 
-void DrawList2D::text(const Rect& r, std::string text, float fontSize, const Color& color, TextAlign align, bool wrap) {
-  DrawCommand c;
+void DrawList2D::text(const Rect& r, std::string_view text, float fontSize, const Color& color, TextAlign align, bool wrap) {
+  DrawCommand& c = next();
   c.kind = DrawCommand::Kind::Text;
-  c.text = DrawText{r, std::move(text), fontSize, color, align, wrap};
-  commands_.push_back(std::move(c));
+  c.text.rect = r;
+  c.text.text.assign(text);
+  c.text.fontSize = fontSize;
+  c.text.color = color;
+  c.text.align = align;
+  c.text.wrap = wrap;
 }
 
 float lineHeight(float fontSize) {
@@ -59,10 +77,16 @@ Vec2 measureText(std::string_view text, float fontSize) {
     }
     return {widest * fontSize * 0.6f, lines * fontSize * 1.17f};
   }
+  // Line by line in place: measuring a readout every frame allocates nothing.
   float w = 0;
-  auto lines = f->layout(text, fontSize, false, 0);
-  for (auto& l : lines) w = std::max(w, l.width);
-  return {w, lines.size() * f->lineHeight(fontSize)};
+  size_t lines = 0;
+  for (size_t start = 0;; ++lines) {
+    size_t end = text.find('\n', start);
+    w = std::max(w, f->width(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start), fontSize));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return {w, static_cast<float>(lines + 1) * f->lineHeight(fontSize)};
 }
 
 TextMeasurer textMeasurer() {
@@ -74,8 +98,32 @@ std::vector<DrawList2D>& submittedDrawLists() {
   return lists;
 }
 
+namespace {
+// Lists emptied by the renderer, kept with their storage for the next frame's copies.
+std::vector<DrawList2D>& spareDrawLists() {
+  static std::vector<DrawList2D> spare;
+  return spare;
+}
+}  // namespace
+
 void submitDrawList(const DrawList2D& list) {
-  if (!list.empty()) submittedDrawLists().push_back(list);
+  if (list.empty()) return;
+  auto& lists = submittedDrawLists();
+  auto& spare = spareDrawLists();
+  if (spare.empty()) {
+    lists.push_back(list);
+    return;
+  }
+  lists.push_back(std::move(spare.back()));
+  spare.pop_back();
+  lists.back().copyFrom(list);
+}
+
+void clearSubmittedDrawLists() {
+  auto& lists = submittedDrawLists();
+  auto& spare = spareDrawLists();
+  for (DrawList2D& l : lists) spare.push_back(std::move(l));
+  lists.clear();
 }
 
 }  // namespace platform

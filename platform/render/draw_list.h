@@ -3,6 +3,7 @@
 // pixels of the screen image with the origin at the top left. The UI lays text out with a
 // TextMeasurer, which measures with the same font the renderer draws with (so it works headless).
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,18 +52,23 @@ struct DrawCommand {
 
 class DrawList2D {
  public:
-  void rect(const Rect& r, const Color& color, std::string texture = {});
+  void rect(const Rect& r, const Color& color, std::string_view texture = {});
   // A render image drawn upright (its first row is the bottom of the picture), tinted by colour.
   void image(const Rect& r, const RenderImage& image, const Color& color = {1, 1, 1, 1});
-  void text(const Rect& r, std::string text, float fontSize, const Color& color, TextAlign align = TextAlign::UpperLeft,
+  void text(const Rect& r, std::string_view text, float fontSize, const Color& color, TextAlign align = TextAlign::UpperLeft,
             bool wrap = false);
   // Later commands draw over earlier ones.
-  const std::vector<DrawCommand>& commands() const { return commands_; }
-  bool empty() const { return commands_.empty(); }
-  void clear() { commands_.clear(); }
+  std::span<const DrawCommand> commands() const { return {commands_.data(), used_}; }
+  bool empty() const { return used_ == 0; }
+  // Keeps the commands' storage: a list refilled each frame with the same texts allocates nothing.
+  void clear() { used_ = 0; }
+  // Becomes a copy of `other`, in the storage this list already has.
+  void copyFrom(const DrawList2D& other);
 
  private:
+  DrawCommand& next();
   std::vector<DrawCommand> commands_;
+  size_t used_ = 0;
 };
 
 // Size in pixels of a text run at a font size: width of the widest line, height of all lines.
@@ -75,7 +81,9 @@ float lineHeight(float fontSize);
 
 // The 2D overlay of the current frame: the UI submits its lists after the GUI passes; the renderer
 // draws them over the cameras' images, in submission order, and empties the queue every frame.
+// Emptying the queue keeps the lists' storage for the next frame's submissions.
 void submitDrawList(const DrawList2D& list);
 std::vector<DrawList2D>& submittedDrawLists();
+void clearSubmittedDrawLists();
 
 }  // namespace platform

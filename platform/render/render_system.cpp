@@ -85,7 +85,7 @@ void RenderSystem::present() {
     stats_.overlayDrawCalls = gl_->stats().overlayDrawCalls;
     presented_ = true;
   }
-  lists.clear();
+  clearSubmittedDrawLists();
 }
 
 bool RenderSystem::readPixels(std::vector<uint8_t>& rgba, int& width, int& height) {

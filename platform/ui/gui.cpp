@@ -32,6 +32,7 @@ void GuiContext::begin(Vec2 screen, TextMeasurer measure, std::vector<Release> r
   releases_ = std::move(releases);
   painter_.emplace(out, screen);
   record_ = &record;
+  recorded_ = 0;
   groups_.clear();
   nextGroupId_ = 0;
   thisFrame_.clear();
@@ -49,6 +50,7 @@ void GuiContext::end() {
   }
   std::swap(lastFrame_, thisFrame_);
   thisFrame_.clear();
+  if (record_) record_->resize(recorded_);  // the entries of this pass only
   record_ = nullptr;
   if (g_current == this) g_current = nullptr;
 }
@@ -67,7 +69,18 @@ Vec2 GuiContext::measure(const std::string& text, int fontSize) const {
 }
 
 void GuiContext::recordDraw(const char* kind, Rect r, const std::string& text, std::optional<bool> value) {
-  if (record_) record_->push_back({kind, r, text, value});
+  if (!record_) return;
+  // Last pass's entries are overwritten in place: a readout drawn every frame allocates nothing.
+  if (recorded_ < record_->size()) {
+    GuiRecordEntry& e = (*record_)[recorded_];
+    e.kind.assign(kind);
+    e.rect = r;
+    e.text.assign(text);
+    e.value = value;
+  } else {
+    record_->push_back({kind, r, text, value});
+  }
+  ++recorded_;
 }
 
 bool GuiContext::takeClick(Rect r) {

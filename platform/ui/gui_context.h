@@ -65,6 +65,7 @@ class GuiContext {
   std::vector<Release> releases_;
   std::optional<UiPainter> painter_;
   std::vector<GuiRecordEntry>* record_ = nullptr;
+  size_t recorded_ = 0;  // entries written in this pass
   std::vector<Group> groups_;
   int nextGroupId_ = 0;
   GroupMemories lastFrame_, thisFrame_;

@@ -170,8 +170,7 @@ void UiSystem::paintCanvases() {
 
 void UiSystem::guiBegin() {
   items_.clear();
-  record_.clear();
-  paintCanvases();
+  paintCanvases();  // record_ is refilled in place by the pass
   gui_->begin(screen_, measure_, std::move(guiReleases_), items_, record_);
   guiReleases_.clear();
 }

@@ -137,7 +137,8 @@ void CarController::onGui() {
   RigidBody* rb = body();
   const float speed = rb ? rb->velocity().magnitude() : 0;
   Gui::label(Rect(0, 60, 100, 200), "km/h: " + formatNumber(speed * 3.6f));
-  tractionControl = Gui::toggle(Rect(0, 80, 300, 20), tractionControl, "Traction Control (bypassed by shift key)");
+  static const std::string tractionText = "Traction Control (bypassed by shift key)";  // made once, not every frame
+  tractionControl = Gui::toggle(Rect(0, 80, 300, 20), tractionControl, tractionText);
 }
 
 void TractionHelper::onStart() {

@@ -89,9 +89,10 @@ void Drivetrain::onFixedStep() {
 }
 
 void Drivetrain::onGui() {
+  static const std::string automaticText = "Automatic Transmission";  // made once, not every frame
   GuiLayout::label("RPM: " + formatNumber(rpm));
   GuiLayout::label("Gear: " + std::to_string(gear - 1));
-  automatic = GuiLayout::toggle(automatic, "Automatic Transmission");
+  automatic = GuiLayout::toggle(automatic, automaticText);
 }
 
 }  // namespace simcar
