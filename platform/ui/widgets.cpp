@@ -11,9 +11,11 @@ namespace platform {
 namespace {
 // Widget colours: light panels with dark text; the selected widget gets a yellow frame.
 constexpr Color kPanel{0.92f, 0.92f, 0.92f, 1};
-constexpr Color kPanelDisabled{0.78f, 0.78f, 0.78f, 0.5f};
+// Switched-off widgets: a dark face with light ink, plainly off yet still readable over any
+// backdrop (half-transparent grey on grey could not be read over a dark card).
+constexpr Color kPanelDisabled{0.26f, 0.28f, 0.33f, 0.95f};
 constexpr Color kInk{0.196f, 0.196f, 0.196f, 1};
-constexpr Color kInkDisabled{0.196f, 0.196f, 0.196f, 0.5f};
+constexpr Color kInkDisabled{0.80f, 0.82f, 0.86f, 1};
 constexpr Color kAccent{0.25f, 0.55f, 0.95f, 1};
 constexpr Color kFocus{1.0f, 0.8f, 0.2f, 1};
 constexpr int kLabelSize = 24;

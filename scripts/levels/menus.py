@@ -32,9 +32,10 @@ def main_menu():
     s.add("progress", [{"type": "ButtonSettings"}])
     s.add("keys", [{"type": "APQ"}, {"type": "TFRM", "TargetFrameRate": 60}])
     canvas(s)
-    text(s, "logo", [60, 60, 800, 90], "SKIDLINE", 84, INK, "middleLeft")
-    image(s, "logoBar", [66, 150, 300, 6], ACCENT)
-    text(s, "tagline", [66, 160, 800, 30], "arcade street racing", 22, INK_SOFT, "middleLeft")
+    # Above the seven-row menu panel, which starts at 182.
+    text(s, "logo", [60, 34, 800, 90], "SKIDLINE", 84, INK, "middleLeft")
+    image(s, "logoBar", [66, 124, 300, 6], ACCENT)
+    text(s, "tagline", [66, 134, 800, 30], "arcade street racing", 22, INK_SOFT, "middleLeft")
     menu_column(s, [
         ("play", "Play", [call("play", "Example", "Loadlevel")], [{"type": "Example"}]),
         ("continue", "Continue", [call("continue", "ContinueLevel", "Loadlevel")],

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -187,6 +188,46 @@ TEST(UiPainting, CanvasWidgetsReachTheDrawList) {
       EXPECT_EQ(c.text.rect, (Rect{15, 15, 450, 60}));
     }
   EXPECT_EQ(texts, (std::vector<std::string>{"Count; 3"}));
+}
+
+// WCAG contrast between two opaque colours.
+double contrast(Color a, Color b) {
+  auto lum = [](Color c) {
+    auto ch = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * ch(c.r) + 0.7152 * ch(c.g) + 0.0722 * ch(c.b);
+  };
+  double la = lum(a), lb = lum(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Color over(Color top, Color below) {
+  auto mix = [&](float t, float b) { return t * top.a + b * (1 - top.a); };
+  return {mix(top.r, below.r), mix(top.g, below.g), mix(top.b, below.b), 1};
+}
+
+TEST(UiPainting, ASwitchedOffButtonsLabelReadsOverDarkAndLightBackdrops) {
+  // A locked level card: the button sits on a dark card, the menus also put buttons over sky.
+  for (bool interactable : {true, false}) {
+    test::UiFixture f;
+    Object& canvasObject = f.object("Canvas");
+    canvasObject.addComponent<Canvas>();
+    auto& b = f.object("Level", &canvasObject).addComponent<Button>();
+    b.rect = {10, 10, 200, 100};
+    b.label = "2  Hill Road";
+    b.interactable = interactable;
+    f.ui->setScreenSize({1280, 720});
+    f.t.step();
+    Color face{}, ink{};
+    for (const DrawCommand& c : f.ui->drawList().commands()) {
+      if (c.kind == DrawCommand::Kind::Rect && c.rect.rect == Rect{10, 10, 200, 100}) face = c.rect.color;
+      if (c.kind == DrawCommand::Kind::Text && c.text.text == "2  Hill Road") ink = c.text.color;
+    }
+    for (Color backdrop : {Color{0.08f, 0.1f, 0.16f, 1}, Color{0.55f, 0.7f, 0.9f, 1}}) {
+      Color shownFace = over(face, backdrop);
+      EXPECT_GE(contrast(over(ink, shownFace), shownFace), 4.5)
+          << (interactable ? "usable" : "switched off") << " over " << backdrop.r << ", " << backdrop.g << ", " << backdrop.b;
+    }
+  }
 }
 
 }  // namespace
