@@ -91,7 +91,14 @@ SKIDLINE_REGISTER(LevelRecord, "LevelRecord") {
 void ResultLevel::onCreate() {
   auto* results = getComponent<ButtonSettings>();
   const LevelRecord::Played& played = LevelRecord::last;
-  if (!results || played.level <= 0) return;  // reached without playing a level: as authored
+  if (!results || played.scene.empty()) return;  // reached without playing a level: as authored
+  if (played.level <= 0) {
+    // A scene outside the numbered levels (free roam) releases nothing: the next button goes on
+    // to where the scene says after a win, or back into it after a loss.
+    results->releasedLevel = 0;
+    results->nextLevel = won && played.won && !played.nextLevel.empty() ? played.nextLevel : played.scene;
+    return;
+  }
   if (won && played.won && !played.nextLevel.empty()) {
     results->releasedLevel = played.level + 1;
     results->nextLevel = played.nextLevel;

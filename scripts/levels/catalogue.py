@@ -34,8 +34,28 @@ WIN_SCENES = {"1": ["Win"], "C2MOt": ["levelMenuMo"], "C4MO": ["levelMenuMo"], "
               "13": ["WinTT"], "14": ["WinTT"], "15": ["Win"], "16": ["Win"]}
 
 
+# Scenes outside the numbered levels (the simulated car's free roam): they release nothing, and
+# their win screen's next button goes back to their own select.
+# The free-roam select's cards: scene, title, goal line.
+FREE_SCENES = [
+    ("16FR", "Circuit", "One flying lap in 180 s"),
+    ("16FR2", "Drift Arena", "35 gates round the pad"),
+    ("LF14", "Hill Climb", "To the summit"),
+    ("LF15", "Country Roads", "35 gates down the lanes"),
+    ("LF16FREE", "Coast Road", "Free roam"),
+    ("LF17FREE", "Desert Highway", "Free roam"),
+    ("MCFR1", "City Blocks", "Free roam"),
+    ("MRFR1", "Rally Stage", "Free roam"),
+    ("MTUFR1", "Tunnel Run", "Free roam"),
+]
+FREE_ROAM = [scene for scene, _, _ in FREE_SCENES]
+FREE_MENU = "levelMenuFree"
+
+
 def level_record(scene):
     """The LevelRecord of a level or chain scene: its number, the next level's scene, its wins."""
+    if scene in FREE_ROAM:
+        return {"type": "LevelRecord", "Level": 0, "winScenes": ["WinTT"], "nextLevel": FREE_MENU}
     numbers = {sc: num for num, sc, _, _ in LEVELS}
     num = numbers.get(scene, CHAIN_LEVEL.get(scene, 0))
     following = [sc for n, sc, _, _ in LEVELS if n == num + 1]
@@ -49,7 +69,7 @@ def level_scenes():
     """Scene names of the levels in release order, level 1 first."""
     return [sc for _, sc, _, _ in sorted(LEVELS)]
 
-MENUS = ["Button1", "levelMenuB", "levelMenuMo", "LoadScreen", "Settings"]
+MENUS = ["Button1", "levelMenuB", "levelMenuMo", FREE_MENU, "LoadScreen", "Settings"]
 # Menus added after the first release: listed last so earlier build indices stay as they were.
 LATER_MENUS = ["Controls", "Options"]
 RESULTS = ["Win", "WinTT", "Game Over", "Game Over B", "Game Over B1", "Game Over BTT", "Race Lost"]
@@ -59,5 +79,5 @@ def build_list():
     # The main menu first and the first level second: the goal cycle of the checkpoint level
     # alternates between build indices 1 and 0 (a level, then the main menu).
     names = ["Button1", "1"] + [m for m in MENUS if m != "Button1"] + RESULTS
-    names += [scene for _, scene, _, _ in LEVELS if scene != "1"] + CHAIN + LATER_MENUS
+    names += [scene for _, scene, _, _ in LEVELS if scene != "1"] + CHAIN + LATER_MENUS + FREE_ROAM
     return names

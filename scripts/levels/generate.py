@@ -33,9 +33,11 @@ def main():
     import levels  # noqa: E402 (after the assets folder is chosen)
     import menus  # noqa: E402
     import tour  # noqa: E402
+    import freeroam  # noqa: E402
     menus.all_menus()
     levels.all_levels()
     tour.all_tour_levels()
+    freeroam.all_free_roam()
     build = os.path.join(common.ASSETS, "build.json")
     common.write_json(build, {"scenes": merged_build_list(build, build_list())})
     print("scenes written to", os.path.join(common.ASSETS, "scenes"))

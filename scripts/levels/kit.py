@@ -352,9 +352,21 @@ def pause(s):
            parent="PauseMenuPanel", extra=[{"type": "ChangeSTT"}])
 
 
+def skidmarks(s):
+    """The scene's skid-mark manager: it gives every wheel collider in the scene its marks, and the
+    simulated car's tyres lay theirs through it."""
+    s.add("skidmarks", [{"type": "MeshFilter"},
+                        {"type": "MeshRenderer", "color": [0.16, 0.15, 0.15, 1], "texture": "skidmark",
+                         "vertexColorAlpha": True, "castShadows": False},
+                        {"type": "Skidmarks"}], name="Skidmarks")
+
+
 def level_keys(s):
+    """Escape and the Menu key back to the level select, F9 screenshots, the level's record and
+    the skid-mark manager: what every level has."""
     s.add("levelKeys", [{"type": "CSDPDPDP"}, {"type": "MenuAMABu"}, {"type": "TakeScreenshot"},
                         level_record(s.name)])
+    skidmarks(s)
 
 
 def finish(s, count=True, health=None):

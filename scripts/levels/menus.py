@@ -1,7 +1,7 @@
 """Menu, loading and result scenes."""
 from common import (ACCENT, BAD, GOOD, INK, INK_SOFT, PANEL, PANEL_LIGHT, Scene, button, call, camera, canvas,
                     event_system, footer_hint, image, ref, showroom, sun, text, title_bar, unpause)
-from catalogue import LEVELS, level_scenes
+from catalogue import FREE_MENU, FREE_SCENES, LEVELS, level_scenes
 import options_menus
 
 BTN_W, BTN_H = 340, 58
@@ -16,12 +16,12 @@ def clicks(s):
                      {"type": "BSOKAY", "new1": ref("clicks"), "click1": "click", "hover1": "click"}])
 
 
-def menu_column(s, entries, x=90, y=210, gap=70):
+def menu_column(s, entries, x=90, y=210, gap=70, height=BTN_H):
     """A column of buttons on a glass panel; entries are (id, label, bindings, extra components)."""
     image(s, "menuPanel", [x - 30, y - 30, BTN_W + 60, gap * len(entries) + 40], PANEL)
     image(s, "menuAccent", [x - 30, y - 30, 6, gap * len(entries) + 40], ACCENT)
     for i, (id, label, binds, extra) in enumerate(entries):
-        button(s, id, [x, y + i * gap, BTN_W, BTN_H], label, click_bindings(binds), extra=extra)
+        button(s, id, [x, y + i * gap, BTN_W, height], label, click_bindings(binds), extra=extra)
 
 
 def main_menu():
@@ -42,19 +42,21 @@ def main_menu():
          [{"type": "ContinueLevel", "levels": level_scenes()}]),
         ("levels", "Level Select", [call("levels", "ChangeScene", "ChangeToScene", "levelMenuB")],
          [{"type": "ChangeScene"}]),
+        ("freeRoam", "Free Roam", [call("freeRoam", "ChangeScene", "ChangeToScene", FREE_MENU)],
+         [{"type": "ChangeScene"}]),
         ("timeTrial", "Time Trial", [call("timeTrial", "ExampleTT", "Loadlevel")], [{"type": "ExampleTT"}]),
         ("settings", "Settings", [call("settings", "ChangeScene", "ChangeToScene", "Settings")],
          [{"type": "ChangeScene"}]),
         ("moreGames", "More Games", [call("moreGames", "LinkButton", "UrlLinkOrWeb")],
          [{"type": "LinkButton", "linkId": "web.games"}]),
         ("quit", "Quit", [call("quit", "Exit", "ClickExit")], [{"type": "Exit"}]),
-    ], y=212, gap=64)  # seven rows end above the hint band
+    ], y=222, gap=54, height=46)  # below the tagline, ending above the hint band
     footer_hint(s, "Arrows / stick: choose    Enter / A: select    Esc: quit")
     event_system(s, "play")
     s.write()
 
 
-def level_select(name, title):
+def level_select(name, title, levels=LEVELS, subtitle="Finish a level to unlock the next", numbered=True):
     s = Scene(name)
     showroom(s, with_car=False)
     clicks(s)
@@ -63,26 +65,27 @@ def level_select(name, title):
     s.add("progress", [{"type": "ButtonSettings"}])
     s.add("keys", [{"type": "CSBTTVTVTV", "NewLevel": "Button1"}, {"type": "MenuAMA", "NewLevel": "Button1"}])
     canvas(s)
-    title_bar(s, title, "Finish a level to unlock the next")
+    title_bar(s, title, subtitle)
     # Cards in rows of six, sized so three rows fit between the title and the back button.
     cols, w, h, gx, gy = 6, 196, 78, 8, 50
     x0 = (1280 - (cols * w + (cols - 1) * gx)) // 2
-    for i, (num, scene, name_, goal) in enumerate(LEVELS):
+    for i, (num, scene, name_, goal) in enumerate(levels):
         r, c = divmod(i, cols)
         x, y = x0 + c * (w + gx), 176 + r * (h + gy + 14)
-        bid = f"level{num}"
+        bid = f"level{num}" if numbered else f"card{i + 1}"
         image(s, f"{bid}Card", [x - 6, y - 6, w + 12, h + 46], PANEL)
         button(s, bid, [x, y, w, h], name_, click_bindings([call(bid, "LevelManagerUnlocked",
                                                                                "LevelSelect", scene)]),
                extra=[{"type": "LevelManagerUnlocked", "Level": num, "Image": ref(f"{bid}Lock")}])
         # Locked: a padlock over the card's corner; the card's own text stays readable.
         image(s, f"{bid}Lock", [x + w - 34, y + 4, 30, 30], ACCENT, sprite="lock")
-        text(s, f"{bid}Number", [x + 6, y + 2, 40, 22], str(num), 16, ACCENT, "middleLeft")
+        if numbered:
+            text(s, f"{bid}Number", [x + 6, y + 2, 40, 22], str(num), 16, ACCENT, "middleLeft")
         text(s, f"{bid}Goal", [x, y + h + 2, w, 34], goal, 14, INK_SOFT)
     button(s, "back", [70, 600, 220, 56], "Back", click_bindings([call("back", "ChangeScene", "ChangeToScene",
                                                                         "Button1")]), extra=[{"type": "ChangeScene"}])
     footer_hint(s, "Arrows / stick: choose    Enter / A: play    Esc: back")
-    event_system(s, "level1")
+    event_system(s, "level1" if numbered else "card1")
     s.write()
 
 
@@ -184,6 +187,10 @@ def all_menus():
     main_menu()
     level_select("levelMenuB", "SELECT LEVEL")
     level_select("levelMenuMo", "LEVELS")
+    # The simulated car's scenes are all open from the start: their cards show no number.
+    level_select(FREE_MENU, "FREE ROAM", [(1, sc, title, goal) for sc, title, goal in FREE_SCENES],
+                 "The simulated coupe: arrows steer and drive, A and Z shift, Space is the handbrake",
+                 numbered=False)
     load_screen()
     settings()
     results()

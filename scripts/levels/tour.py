@@ -19,6 +19,7 @@ TIMER_FIELDS = {
                    "E1", "E2", "E3"],
     "CountDown10": ["BallS", "RI", "BR", "HD", "LF", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "PS", "RD",
                     "RD2"],
+    "CountDown11": ["BallS", "RI", "BR", "LF", "RH", "CT", "CM", "RT", "CamB", "CamM"],
     "CountDown15": ["BallS", "BR", "HD", "LF", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "E1", "E2", "E3", "E4",
                     "E5", "E6", "E7", "E8", "E9"],
     "CountDown19": ["BallS", "RI", "HD", "LF", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "PS", "E1", "E2", "E3",
@@ -36,9 +37,9 @@ def paint(prefix, body, roof=None):
             f"{prefix}bodyMesh/ArcadeCar/Roof": {"MeshRenderer": {"color": roof or body}}}
 
 
-def clock(s, member, has_finish=True, has_driver=True):
+def clock(s, member, has_finish=True, has_driver=True, off=None):
     """The level's countdown; at time-up the time-up panel shows and the driving stops."""
-    off = [o for o in TIME_UP_OFF if (has_finish or o != "finishLine") and (has_driver or o != "driver")]
+    off = off or [o for o in TIME_UP_OFF if (has_finish or o != "finishLine") and (has_driver or o != "driver")]
     fields = TIMER_FIELDS[member]
     refs = {name: ref(off[i] if i < len(off) else "hudGoal") for i, name in enumerate(fields)}
     s.add("clock", [dict({"type": member, "text": ref("hudTimer"), "Ball": ref("timeUp")}, **refs)])

@@ -45,6 +45,11 @@ TEST_F(AutopilotScenes, EachLevelIsDrivenToItsEnd) {
       {"14", {"WinTT"}, 100},
       {"15", {"Win"}, 150},  // two laps; the finish rises only on the second
       {"16", {"Win"}, 180},  // the police behind
+      // The simulated coupe, on its keys.
+      {"16FR", {"WinTT"}, 180},   // a flying lap of the circuit
+      {"16FR2", {"WinTT"}, 320},  // 35 gates round the drift arena
+      {"LF14", {"WinTT"}, 120},   // up the hill
+      {"LF15", {"WinTT"}, 200},   // 35 gates down the country lanes
   };
   for (const DemoCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c));

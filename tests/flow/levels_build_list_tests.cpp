@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "support/asset_files.h"
 #include "support/shipped_scenes.h"
 #include "vehicles/arcade/ai_route.h"
 #include "vehicles/arcade/car_ai_control.h"
@@ -19,20 +19,10 @@ namespace {
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
-Json readJson(const fs::path& path) {
-  std::ifstream in(path);
-  return Json::parse(in);
-}
-
-std::vector<std::string> buildList() {
-  Json j = readJson(fs::path(SKIDLINE_ASSETS_DIR) / "build.json");
-  return j.at("scenes").get<std::vector<std::string>>();
-}
-
 using test::ShippedScenes;
 
 TEST_F(ShippedScenes, EverySceneOfTheBuildListLoadsAndRunsCleanly) {
-  const auto names = buildList();
+  const auto names = test::shippedBuildList();
   ASSERT_GE(names.size(), 2u);
   EXPECT_EQ(names[0], "Button1");  // the main menu opens the game
   EXPECT_EQ(names[1], "1");        // the goal cycle's level
@@ -63,15 +53,14 @@ void collectSceneNames(const Json& j, std::set<std::string>& out) {
 }
 
 TEST(ShippedSceneNames, EveryNameAComponentCanLoadIsInTheBuildList) {
-  const auto names = buildList();
+  const auto names = test::shippedBuildList();
   std::set<std::string> listed(names.begin(), names.end());
   EXPECT_EQ(listed.size(), names.size()) << "a scene is listed twice";
   std::set<std::string> wanted = {// Fixed targets of the components the scenes use: results, menus and the pickup chain.
                                   "Win",           "WinTT",      "Game Over",   "Game Over B", "Game Over B1",
                                   "Game Over BTT", "levelMenuB", "levelMenuMo", "LoadScreen",  "Button1",
                                   "C2MOt",         "C4MO",       "17",          "60",          "1"};
-  for (const std::string& name : names)
-    collectSceneNames(readJson(fs::path(SKIDLINE_ASSETS_DIR) / "scenes" / (name + ".json")), wanted);
+  for (const std::string& name : names) collectSceneNames(test::readAssetJson(fs::path("scenes") / (name + ".json")), wanted);
   for (const std::string& w : wanted) EXPECT_TRUE(listed.count(w)) << "'" << w << "' is not in build.json";
 }
 

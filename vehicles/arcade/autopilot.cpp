@@ -38,6 +38,22 @@ float geometricTurnRadius(const CarController& car) {
 
 }  // namespace
 
+DriveCommand followRoute(const Transform& car, Vec3 velocity, float speed, float topSpeed, const Transform& target) {
+  Vec3 local = car.inverseTransformPoint(target.position());
+  float bearing = std::atan2(local.x, local.z) * kRad2Deg;
+  DriveCommand c;
+  c.steering = std::clamp(bearing / 25.0f, -1.0f, 1.0f);
+  // The target's heading is the direction of the course a little further on, so a corner coming
+  // up shows as an angle to the car's own heading: the car slows for it in time.
+  Vec3 heading = velocity.magnitude() > 3 ? velocity : car.forward();
+  Vec3 ahead = target.forward();
+  heading.y = ahead.y = 0;
+  float caution = std::max(std::min(1.0f, angleBetween(heading, ahead) / 60.0f), std::min(1.0f, std::fabs(bearing) / 60.0f));
+  float desired = topSpeed * (1 - 0.75f * caution);
+  c.throttle = std::clamp((desired - speed) * 0.1f, -1.0f, 1.0f);
+  return c;
+}
+
 DriveCommand driveTowards(const CarController& car, Vec3 aim) {
   Vec3 local = car.transform().inverseTransformPoint(aim);
   float bearing = std::atan2(local.x, local.z) * kRad2Deg;
@@ -49,23 +65,6 @@ DriveCommand driveTowards(const CarController& car, Vec3 aim) {
   c.throttle = std::clamp((desired - car.CurrentSpeed()) * 0.1f, -1.0f, 1.0f);
   // Never reverse: an aim behind is reached by turning round.
   c.throttle = std::max(c.throttle, -0.5f);
-  if (car.CurrentSpeed() < 10) c.throttle = std::max(c.throttle, 0.3f);
-  return c;
-}
-
-// Along a route: the target's heading is the direction of the course a little further on, so a
-// corner coming up shows as an angle to the car's own heading; the car slows for it in time.
-DriveCommand driveAlong(const CarController& car, const Transform& target) {
-  DriveCommand c = driveTowards(car, target.position());
-  Vec3 heading = car.transform().forward();
-  if (RigidBody* body = car.getComponent<RigidBody>(); body && body->velocity().magnitude() > 3) heading = body->velocity();
-  heading.y = 0;
-  Vec3 ahead = target.forward();
-  ahead.y = 0;
-  float angle = angleBetween(heading, ahead);
-  float caution = std::min(1.0f, angle / 60.0f);
-  float desired = topSpeedMph(car) * (1 - 0.75f * caution);
-  c.throttle = std::min(c.throttle, std::clamp((desired - car.CurrentSpeed()) * 0.1f, -1.0f, 1.0f));
   if (car.CurrentSpeed() < 10) c.throttle = std::max(c.throttle, 0.3f);
   return c;
 }
@@ -125,7 +124,13 @@ DriveCommand Autopilot::next(const CarController& car) {
   // The route's target runs ahead of the car along the route, so it is never circled. A level
   // with a route lays its pickups on it: they are collected on the way round.
   AIRoute* route = car.getComponent<AIRoute>();
-  if (route && route->target) return driveAlong(car, *route->target);
+  if (route && route->target) {
+    RigidBody* body = car.getComponent<RigidBody>();
+    DriveCommand c =
+        followRoute(car.transform(), body ? body->velocity() : Vec3{}, car.CurrentSpeed(), topSpeedMph(car), *route->target);
+    if (car.CurrentSpeed() < 10) c.throttle = std::max(c.throttle, 0.3f);
+    return c;
+  }
   if (Object* pickup = pickPickup(car)) return steerFor(car, pickup->transform().position());
   straighten_ = false;
   return {};

@@ -8,7 +8,8 @@
 
 namespace platform {
 class Object;
-}
+class Transform;
+}  // namespace platform
 
 namespace Vehicles::Car {
 
@@ -18,6 +19,11 @@ struct DriveCommand {
   float steering = 0;
   float throttle = 0;  // negative brakes, and reverses when slow
 };
+
+// Steering and throttle (-1..1 each) that follow a route's target, slowing from topSpeed for the
+// corners ahead; speed and topSpeed in one unit, whatever the vehicle measures in.
+DriveCommand followRoute(const platform::Transform& car, platform::Vec3 velocity, float speed, float topSpeed,
+                         const platform::Transform& target);
 
 // Steering and throttle that take the car towards `aim` at a speed that drops in tight turns.
 DriveCommand driveTowards(const CarController& car, platform::Vec3 aim);

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/app/engine_setup.h"
 #include "platform/core/time.h"
 #include "platform/data/field_writing.h"
 #include "platform/input/input.h"
 #include "platform/math/number_format.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/ui/gui.h"
+#include "vehicles/arcade/ai_route.h"
+#include "vehicles/arcade/autopilot.h"
 #include "vehicles/simcar/drivetrain.h"
 #include "vehicles/simcar/wheel.h"
 
@@ -41,6 +44,19 @@ void CarController::onStart() {
   drivetrain = getComponent<Drivetrain>();
 }
 
+void CarController::autopilotKeys(float& steer, bool& accel, bool& brake) const {
+  if (!currentRunOptions().autopilot) return;
+  auto* route = getComponent<Vehicles::Car::AIRoute>();
+  RigidBody* rb = body();
+  if (!route || !route->target || !rb) return;
+  constexpr float kCruise = 45;  // m/s on a straight
+  const float speed = rb->velocity().magnitude();
+  Vehicles::Car::DriveCommand c = Vehicles::Car::followRoute(transform(), rb->velocity(), speed, kCruise, *route->target);
+  steer = c.steering;
+  accel = c.throttle > 0.05f || speed < 3;
+  brake = c.throttle < -0.3f && speed > 3;
+}
+
 void CarController::onFrame() {
   const float dt = Time::deltaTime();
   Drivetrain* dtrain = drivetrain.get();
@@ -61,6 +77,9 @@ void CarController::onFrame() {
   float input = 0;
   if (Input::getKey(KeyCode::LeftArrow)) input = -1;
   if (Input::getKey(KeyCode::RightArrow)) input = 1;
+  bool accelKey = Input::getKey(KeyCode::UpArrow);
+  bool brakeKey = Input::getKey(KeyCode::DownArrow);
+  autopilotKeys(input, accelKey, brakeKey);
   auto rate = [&](bool releasing) {
     const float time = releasing ? steerReleaseTime : steerTime;
     const float veloTime = releasing ? veloSteerReleaseTime : veloSteerTime;
@@ -76,8 +95,6 @@ void CarController::onFrame() {
     steering = std::min(steering + r * dt, input);
   }
 
-  bool accelKey = Input::getKey(KeyCode::UpArrow);
-  bool brakeKey = Input::getKey(KeyCode::DownArrow);
   if (dtrain && dtrain->automatic && dtrain->gear == 0) std::swap(accelKey, brakeKey);
 
   if (Input::getKey(KeyCode::LeftShift)) {

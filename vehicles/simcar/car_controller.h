@@ -52,6 +52,9 @@ class CarController : public platform::Component {
 
  private:
   platform::RigidBody* body() const;
+  // In a headless run with the autopilot, the keys a driver would hold to follow the car's route
+  // (an AIRoute beside the controller); otherwise the keys are left as read.
+  void autopilotKeys(float& steer, bool& accel, bool& brake) const;
 };
 
 class TractionHelper : public platform::Component {
