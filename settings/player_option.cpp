@@ -1,6 +1,7 @@
 #include "settings/player_option.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/core/log.h"
@@ -39,6 +40,25 @@ void PlayerOption::onStart() {
   show();
 }
 
+std::string PlayerOption::valueText(float value, const std::string& format) {
+  char out[32];
+  if (format == "percent")
+    std::snprintf(out, sizeof out, "%d%%", static_cast<int>(std::lround(value * 100)));
+  else if (format == "degrees")
+    std::snprintf(out, sizeof out, "%d\u00b0", static_cast<int>(std::lround(value)));
+  else if (format == "times")
+    std::snprintf(out, sizeof out, "%.1fx", value);
+  else
+    std::snprintf(out, sizeof out, "%g", value);
+  return out;
+}
+
+void PlayerOption::showValue() {
+  auto* text = valueLabel.get();
+  auto* slider = getComponent<platform::Slider>();
+  if (text && slider) text->setText(valueText(slider->value(), valueFormat));
+}
+
 void PlayerOption::show() {
   const PlayerSettings& s = PlayerSettings::instance();
   showing_ = true;  // the widgets' change events while showing are not the player's
@@ -50,11 +70,13 @@ void PlayerOption::show() {
     if (it != choices.end()) w->setValue(static_cast<int>(it - choices.begin()));
   }
   showing_ = false;
+  showValue();
 }
 
 void PlayerOption::store() {
   if (showing_) return;
   PlayerSettings& s = PlayerSettings::instance();
+  showValue();
   if (auto* w = getComponent<platform::Slider>()) s.set(entry, w->value());
   if (auto* w = getComponent<platform::Toggle>()) s.set(entry, w->isOn());
   auto* d = getComponent<platform::Dropdown>();
@@ -73,4 +95,6 @@ SKIDLINE_REGISTER(PlayerOption, "PlayerOption") {
   r.field("choices", &PlayerOption::choices);
   r.field("needsSensor", &PlayerOption::needsSensor);
   r.field("unavailable", &PlayerOption::unavailable);
+  r.field("valueLabel", &PlayerOption::valueLabel);
+  r.field("valueFormat", &PlayerOption::valueFormat);
 }

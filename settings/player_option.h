@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/lifetime.h"
+
+namespace platform {
+class Text;
+}
 
 class PlayerOption : public platform::Component {
  public:
@@ -17,11 +22,18 @@ class PlayerOption : public platform::Component {
   // shows `unavailable` and keeps the first choice.
   std::string needsSensor;
   std::string unavailable = "not on this device";
+  // A slider's value in words on this label: "percent" (0.7 -> "70%"), "degrees" ("72°"),
+  // "times" ("1.2x"), anything else the plain number.
+  platform::Ref<platform::Text> valueLabel;
+  std::string valueFormat;
+
+  static std::string valueText(float value, const std::string& format);
 
   void onStart() override;
 
  private:
   void show();
   void store();
+  void showValue();
   bool showing_ = false;
 };

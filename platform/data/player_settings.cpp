@@ -1,5 +1,6 @@
 #include "platform/data/player_settings.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -67,6 +68,13 @@ std::optional<PlayerSettings::Value> fit(const Entry& e, const Json& j) {
 }
 
 Json toJson(const PlayerSettings::Value& v) {
+  if (const float* f = std::get_if<float>(&v)) {
+    // The float's shortest decimal form, so the file reads 0.7 and not 0.6999999284744263.
+    char text[32];
+    auto end = std::to_chars(text, text + sizeof text, *f).ptr;
+    *end = '\0';
+    return Json(std::strtod(text, nullptr));
+  }
   return std::visit([](auto&& x) { return Json(x); }, v);
 }
 

@@ -297,6 +297,12 @@ def hud(s, count=True, health=None, timer=False):
         image(s, "hudTimerPanel", [900, y, 300, 56], PANEL)
         text(s, "hudTimer", [900, y, 300, 56], "Time Left:99", 30, INK)
         s.hud_hidden += ["hudTimerPanel"]
+    if "car" in s.ids:
+        # The speedometer, bottom centre below the car, in the unit the player chose in Options.
+        image(s, "hudSpeedPanel", [570, 672, 140, 40], PANEL)
+        s.add("hudSpeed", [{"type": "Text", "rect": [570, 672, 140, 40], "text": "0 km/h", "fontSize": 24, "color": INK,
+                            "alignment": "middleCenter"},
+                           {"type": "SpeedReadout", "target": ref("car"), "label": ref("hudSpeed")}], parent="canvas")
     minimap(s)
 
 

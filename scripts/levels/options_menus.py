@@ -1,6 +1,6 @@
 """The Controls and Options screens reached from Settings."""
 from common import (ACCENT, INK, INK_SOFT, Scene, button, call, camera, canvas, event_system, footer_hint,
-                    image, sun, text, title_bar)
+                    image, ref, sun, text, title_bar)
 
 # The game's actions, in the engine's order (platform/input/bindings.cpp); the screen's rows show
 # their names and bindings at run time.
@@ -42,14 +42,21 @@ def controls():
 
 def option_row(s, id, y, x, label, widget):
     text(s, f"{id}Label", [x, y, 250, 44], label, 22, INK, "middleLeft")
-    s.add(id, [widget, {"type": "PlayerOption", "entry": widget.pop("entry"),
-                        **({"choices": widget.pop("choices")} if "choices" in widget else {}),
-                        **({"needsSensor": widget.pop("needsSensor")} if "needsSensor" in widget else {})}],
-          parent="canvas")
+    option = {"type": "PlayerOption", "entry": widget.pop("entry")}
+    for field in ("choices", "needsSensor"):
+        if field in widget:
+            option[field] = widget.pop(field)
+    if "valueFormat" in widget:
+        # A slider's value in words, to its right.
+        option["valueFormat"] = widget.pop("valueFormat")
+        option["valueLabel"] = ref(f"{id}Value")
+        text(s, f"{id}Value", [x + 480, y, 80, 44], "", 22, INK_SOFT, "middleRight")
+    s.add(id, [widget, option], parent="canvas")
 
 
-def slider(x, y, entry, lo, hi):
-    return {"type": "Slider", "rect": [x + 260, y + 8, 300, 28], "minValue": lo, "maxValue": hi, "entry": entry}
+def slider(x, y, entry, lo, hi, shown):
+    return {"type": "Slider", "rect": [x + 260, y + 8, 210, 28], "minValue": lo, "maxValue": hi, "entry": entry,
+            "valueFormat": shown}
 
 
 def toggle(x, y, entry, label):
@@ -73,18 +80,18 @@ def options():
     for i, (x, heading) in enumerate([(left, "Sound"), (right, "Display")]):
         text(s, f"heading{i}", [x, top - 14, 560, 26], heading, 18, ACCENT, "middleLeft")
     rows_left = [
-        ("masterVolume", "Master volume", slider(left, 0, "masterVolume", 0, 1)),
-        ("effectsVolume", "Effects volume", slider(left, 0, "effectsVolume", 0, 1)),
-        ("engineVolume", "Engine volume", slider(left, 0, "engineVolume", 0, 1)),
-        ("cameraDistance", "Camera distance", slider(left, 0, "cameraDistance", 0.5, 2)),
-        ("fieldOfView", "Field of view", slider(left, 0, "fieldOfView", 40, 100)),
+        ("masterVolume", "Master volume", slider(left, 0, "masterVolume", 0, 1, "percent")),
+        ("effectsVolume", "Effects volume", slider(left, 0, "effectsVolume", 0, 1, "percent")),
+        ("engineVolume", "Engine volume", slider(left, 0, "engineVolume", 0, 1, "percent")),
+        ("cameraDistance", "Camera distance", slider(left, 0, "cameraDistance", 0.5, 2, "times")),
+        ("fieldOfView", "Field of view", slider(left, 0, "fieldOfView", 40, 100, "degrees")),
         ("speedUnit", "Speed unit", choice(left, 0, "speedUnit", ["km/h", "mph"])),
     ]
     rows_right = [
         ("fullScreen", "Full screen", toggle(right, 0, "fullScreen", "")),
         ("windowSize", "Window size", choice(right, 0, "windowSize", ["1024x576", "1280x720", "1600x900", "1920x1080"])),
         ("vsync", "Vertical sync", toggle(right, 0, "vsync", "")),
-        ("renderScale", "Render scale", slider(right, 0, "renderScale", 0.5, 1)),
+        ("renderScale", "Render scale", slider(right, 0, "renderScale", 0.5, 1, "percent")),
         ("touchSteering", "Touch steering", choice(right, 0, "touchSteering", ["pads", "tilt"],
                                                     ["On-screen pads", "Tilt the device"], needsSensor="accelerometer")),
         ("autoAccelerate", "Auto-accelerate", toggle(right, 0, "autoAccelerate", "")),

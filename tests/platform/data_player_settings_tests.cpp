@@ -116,6 +116,8 @@ TEST(PlayerSettings, RefusesValuesOutsideTheirRangeAndUnknownNames) {
   EXPECT_FALSE(s.set("noSuchThing", true));
   EXPECT_TRUE(s.set("speedUnit", std::string("mph")));
   EXPECT_FLOAT_EQ(s.getFloat("masterVolume"), 1.0f);
+  EXPECT_TRUE(s.set("masterVolume", 0.7f));
+  EXPECT_NE(s.text().find("\"masterVolume\": 0.7,"), std::string::npos) << "the file reads as the player set it";
   EXPECT_TRUE(PlayerSettings::validPadText("axis 5+"));
   EXPECT_TRUE(PlayerSettings::validPadText("button 19"));
   EXPECT_FALSE(PlayerSettings::validPadText("button 20"));
