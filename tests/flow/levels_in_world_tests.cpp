@@ -1,5 +1,5 @@
 // Every level left to itself: the player's car starts on solid ground, the camera shows the whole
-// car in the first frame, and after a minute with no input the car is still in the world.
+// car body in the first frame, and after a minute with no input the car is still in the world.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -42,10 +42,14 @@ TEST_P(LevelsInWorld, TheCarStartsOnTheCourseInViewAndStaysInTheWorld) {
 
   platform::Camera* camera = platform::Camera::main();
   ASSERT_NE(camera, nullptr);
-  platform::Bounds b = start->getComponent<platform::Collider>()->bounds();
+  // The corners of the car's body box as it stands (a world-aligned box round a car parked at an
+  // angle would reach past the car itself).
+  auto* body = start->getComponent<platform::BoxCollider>();
+  ASSERT_NE(body, nullptr);
+  const Vec3 c = body->center(), h = body->size() * 0.5f;
   for (int corner = 0; corner < 8; ++corner) {
-    Vec3 p{corner & 1 ? b.max().x : b.min().x, corner & 2 ? b.max().y : b.min().y, corner & 4 ? b.max().z : b.min().z};
-    Vec3 v = camera->worldToViewportPoint(p);
+    Vec3 local{c.x + (corner & 1 ? h.x : -h.x), c.y + (corner & 2 ? h.y : -h.y), c.z + (corner & 4 ? h.z : -h.z)};
+    Vec3 v = camera->worldToViewportPoint(start->transform().transformPoint(local));
     EXPECT_TRUE(v.z > 0 && v.x >= 0 && v.x <= 1 && v.y >= 0 && v.y <= 1)
         << "corner " << corner << " of the car is outside the first frame's view at " << v.x << ", " << v.y << ", " << v.z;
   }
@@ -72,7 +76,8 @@ TEST_P(LevelsInWorld, TheCarStartsOnTheCourseInViewAndStaysInTheWorld) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLevel, LevelsInWorld,
-                         ::testing::Values("1", "2", "C2MOt", "3", "C4MO", "4", "5", "6", "7", "8", "60", "17"),
+                         ::testing::Values("1", "2", "C2MOt", "3", "C4MO", "4", "5", "6", "7", "8", "60", "17", "9", "10", "11",
+                                           "12", "13", "14", "15", "16"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string("level_") + info.param; });
 
 }  // namespace
