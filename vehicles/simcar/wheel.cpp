@@ -31,16 +31,25 @@ Vec3 direction(Vec3 v) {
 
 }  // namespace
 
-float Wheel::CalcLongitudinalForce(float Fz, float slip) const {
+Wheel::Curve Wheel::longitudinalCurve(float Fz) const {
   const float F = Fz * 0.001f;  // kN
-  const float C = b[0];
-  const float D = F * (b[1] * F + b[2]);
-  const float B = (b[3] * F + b[4]) * std::exp(-b[5] * F) / (b[0] * (b[1] * F + b[2]));
-  const float E = b[6] * F * F + b[7] * F + b[8];
-  const float S = 100.0f * slip + b[9] * F + b[10];  // percent
+  Curve c;
+  c.C = b[0];
+  c.D = F * (b[1] * F + b[2]);
+  c.B = (b[3] * F + b[4]) * std::exp(-b[5] * F) / (b[0] * (b[1] * F + b[2]));
+  c.E = b[6] * F * F + b[7] * F + b[8];
+  c.shiftF = b[9] * F;
+  c.shift0 = b[10];
+  return c;
+}
+
+float Wheel::Curve::at(float slip) const {
+  const float S = 100.0f * slip + shiftF + shift0;  // percent, in the formula's order
   const float BS = B * S;
   return D * std::sin(C * std::atan(BS + E * (std::atan(BS) - BS)));
 }
+
+float Wheel::CalcLongitudinalForce(float Fz, float slip) const { return longitudinalCurve(Fz).at(slip); }
 
 float Wheel::CalcLateralForce(float Fz, float angle) const {
   const float F = Fz * 0.001f;
@@ -60,13 +69,16 @@ float Wheel::CalcLongitudinalForceUnit(float Fz, float slip) const { return Calc
 // Read off the longitudinal curve on purpose: the lateral coefficients only place the peak angle.
 float Wheel::CalcLateralForceUnit(float Fz, float angle) const { return CalcLongitudinalForce(Fz, angle * maxAngle); }
 
-Vec3 Wheel::CombinedForce(float Fz, float slip, float angle) const {
+Vec3 Wheel::CombinedForce(float Fz, float slip, float angle) const { return combined(longitudinalCurve(Fz), slip, angle); }
+
+// The friction circle on one load's curve: the unit curves are both read off the longitudinal one.
+Vec3 Wheel::combined(const Curve& curve, float slip, float angle) const {
   const float uS = slip / maxSlip;
   const float uA = angle / maxAngle;
   const float p = std::sqrt(uS * uS + uA * uA);
   if (!(p > kTiny)) return Vec3();
-  const float Flat = CalcLateralForceUnit(Fz, p);
-  const float Flong = CalcLongitudinalForceUnit(Fz, p);
+  const float Flat = curve.at(p * maxAngle);
+  const float Flong = curve.at(p * maxSlip);
   if (slip < -0.8f) {
     // Much slower than the road, as when locked: the whole force opposes the wheel's motion.
     return -direction(localVelo) * (std::fabs(uA / p * Flat) + std::fabs(uS / p * Flong));
@@ -142,16 +154,23 @@ Vec3 Wheel::RoadForce() {
   const float frictionDelta = resistingTorque() * dt * inv / I;
   const float target = maxSteeringAngle * steering;
   const float mass = body ? body->mass() : 1.0f;
+  // What stays the same over the sub-steps is worked out once: the load's curve, the slip angle
+  // (localVelo is measured once per step) and the steering rotation while the angle holds.
+  const Curve curve = longitudinalCurve(normalForce);
+  const float angleOfSlip = SlipAngle();
   Vec3 total;
   for (int i = 0; i < steps; ++i) {
     const float angle = oldAngle + (static_cast<float>(i) / static_cast<float>(steps)) * (target - oldAngle);
-    localRotation = Quat::angleAxis(angle, Vec3::up());
-    inverseLocalRotation = localRotation.inverse();
-    forward = worldRotation_ * (localRotation * Vec3::forward());
-    right = worldRotation_ * (localRotation * Vec3::right());
+    if (i == 0 || angle != lastAngle_) {
+      lastAngle_ = angle;
+      localRotation = Quat::angleAxis(angle, Vec3::up());
+      inverseLocalRotation = localRotation.inverse();
+      forward = worldRotation_ * (localRotation * Vec3::forward());
+      right = worldRotation_ * (localRotation * Vec3::right());
+    }
     slipRatio = SlipRatio();
-    slipAngle = SlipAngle();
-    const Vec3 f = CombinedForce(normalForce, slipRatio, slipAngle) * (inv * grip);
+    slipAngle = angleOfSlip;
+    const Vec3 f = combined(curve, slipRatio, slipAngle) * (inv * grip);
     const Vec3 fw = worldRotation_ * (localRotation * f);
     // The road's reaction brakes the spin that drives the car.
     spinDown(angularVelocity + driveDelta - f.z * radius * dt / I, frictionDelta);

@@ -89,6 +89,14 @@ class Wheel : public platform::Component {
   void onFixedStep() override;
 
  private:
+  // The longitudinal Magic Formula at one load: everything but the slip.
+  struct Curve {
+    float C, D, B, E, shiftF, shift0;  // shiftF: the load's part of the horizontal shift
+    float at(float slip) const;
+  };
+  Curve longitudinalCurve(float Fz) const;
+  platform::Vec3 combined(const Curve& curve, float slip, float slipAngle) const;
+  float lastAngle_ = 0;  // the steering angle the rotation was last made for
   // Rolling friction, brakes and the engine's drag on the wheel, N m.
   float resistingTorque() const;
   void spinDown(float w, float frictionDelta);
