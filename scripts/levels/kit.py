@@ -32,8 +32,13 @@ class Level(Scene):
 # ---------------------------------------------------------------- ground, roads, props
 
 def ground(s, size=600, texture="grass", color=GRASS, scale=None):
+    """The level's ground; past `size` it goes on out into the distance fog, so the world has no
+    visible edge."""
     box(s, "ground", [0, -0.5, 0], [size, 1, size], color, texture,
         material={"_TextureScale": scale or size / 8})
+    far = 2400
+    box(s, "farGround", [0, -0.8, 0], [far, 1, far], color, texture, collide=False,
+        material={"_TextureScale": (scale or size / 8) * far / size})
 
 
 def road(s, id, a, b, width=12, color=ASPHALT, markings=True, y=0.0):
@@ -140,11 +145,18 @@ def building(s, id, x, z, w, d, h, colour, texture="brick"):
     box(s, id + "Roof", [x, h + 0.15, z], [w + 0.4, 0.3, d + 0.4], [0.25, 0.26, 0.3, 1], collide=False)
 
 
-def tree(s, id, x, z, h=5):
-    box(s, id, [x, h * 0.3, z], [0.5, h * 0.3, 0.5], [0.45, 0.3, 0.18, 1], "wood", shape="cylinder",
-        collide=False)
-    box(s, id + "Top", [x, h * 0.75, z], [h * 0.55, h * 0.6, h * 0.55], [0.22, 0.52, 0.24, 1], shape="sphere",
-        collide=False)
+def tree(s, id, x, z, h=5, y=0.0):
+    """A tree about h metres tall standing at (x, z): pines and round trees by turns, each turned
+    its own way so rows of them do not look stamped."""
+    seed = sum(ord(ch) for ch in id)
+    kind, size = ("tree", 5.2) if seed % 2 else ("round_tree", 4.1)
+    s.add(id, [], position=[x, y, z], rotation=[0, seed * 37 % 360, 0], scale=[round(h / size, 3)] * 3,
+          model=f"models/{kind}.glb")
+
+
+def prop(s, id, kind, pos, yaw=0, scale=1.0):
+    """A model placed for looks only (no collider): cones, crates, flags, barriers."""
+    s.add(id, [], position=list(pos), rotation=[0, yaw, 0], scale=[scale] * 3, model=f"models/{kind}.glb")
 
 
 def coin(s, id, pos, parent=None):

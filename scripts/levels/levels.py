@@ -2,8 +2,8 @@
 import math
 from common import ACCENT, BAD, GOOD, PANEL, Scene, box, button, call, image, ref, sun, text
 from kit import (ASPHALT, BUILDING_COLOURS, COIN, GRASS, SAND, Level, arc, barrier, building, camera_switch,
-                 car_sensor, coin, finish, gate, grid_height, ground, hud, level_keys, pause, player_car, ramp,
-                 ribbon_road, road, route, touch_controls, tree)
+                 car_sensor, coin, finish, gate, grid_height, ground, hud, level_keys, pause, player_car, prop,
+                 ramp, ribbon_road, road, route, touch_controls, tree)
 
 
 # ---------------------------------------------------------------- prefabs
@@ -12,10 +12,9 @@ def prefabs():
     p = Scene("coin")
     p.add("coin", [{"type": "SphereCollider", "radius": 1.3, "isTrigger": True}, {"type": "Rotate", "speed": [0, 3, 0]}],
           tag="Pick Up")
-    box(p, "disc", [0, 0, 0], [1.1, 0.14, 1.1], COIN, shape="cylinder", collide=False, parent="coin",
-        rotation=[90, 0, 0], material={"_Emission": [0.75, 0.5, 0.05], "_Glossiness": 0.9})
-    box(p, "core", [0, 0, 0], [0.5, 0.18, 0.5], [1, 0.95, 0.6, 1], shape="cylinder", collide=False, parent="coin",
-        rotation=[90, 0, 0], material={"_Emission": [1, 0.85, 0.3]})
+    # A gold coin with a rim and a star that catch the sky, not a glowing disc, so a row of coins
+    # seen head-on still reads as coins.
+    p.add("disc", [], parent="coin", scale=[1.1, 1.1, 1.1], model="models/coin.glb")
     p.write("prefabs")
 
     p = Scene("health_pack")  # the pickup component is added by the scene (its amount differs)
@@ -31,10 +30,7 @@ def prefabs():
     p.add("barrel", [{"type": "BoxCollider", "size": [1.4, 0.7, 1.4], "center": [0, 0.35, 0], "isTrigger": True},
                      {"type": "AudioSource", "clip": "crash", "volume": 0.8},
                      {"type": "TireTriggerSoundDestroy1"}], tag="Hit")
-    box(p, "drum", [0, 0.9, 0], [1.2, 0.9, 1.2], [0.85, 0.15, 0.1, 1], "metal", shape="cylinder", collide=False,
-        parent="barrel")
-    box(p, "band", [0, 1.2, 0], [1.25, 0.12, 1.25], [1, 0.85, 0.1, 1], shape="cylinder", collide=False, parent="barrel",
-        material={"_Emission": [0.6, 0.45, 0.0]})
+    p.add("drum", [], parent="barrel", position=[0, 0.9, 0], scale=[1.3, 1.8, 1.3], model="models/barrel.glb")
     p.write("prefabs")
 
     p = Scene("turret")  # Btarget turns the head towards its target
@@ -49,9 +45,8 @@ def prefabs():
 
     p = Scene("checkpoint_flag")  # a trigger tagged "checkpoint": the car restarts here after a fall
     p.add("flag", [{"type": "BoxCollider", "size": [12, 4, 2], "center": [0, 2, 0], "isTrigger": True}], tag="checkpoint")
-    box(p, "pole", [5.5, 2.5, 0], [0.2, 5, 0.2], [0.9, 0.9, 0.9, 1], collide=False, parent="flag")
-    box(p, "cloth", [4.7, 4.3, 0], [1.6, 1, 0.05], [0.2, 0.6, 1, 1], collide=False, parent="flag",
-        material={"_Emission": [0.05, 0.25, 0.6]})
+    p.add("pole", [], parent="flag", position=[5.5, 0, 0], rotation=[0, 180, 0], scale=[1.6, 1.6, 1.6],
+          model="models/flag.glb")
     p.write("prefabs")
 
 
@@ -137,8 +132,9 @@ def hill_course(s, n=72, cell=4, seed=0.0):
         material={"_TextureScale": (size + 1400) / 8})
     for i in range(0, len(pts), 5):
         x, y, z = pts[i]
-        tree(s, f"tree{i}a", x - 16 - (i % 3) * 4, z, 6)
-        tree(s, f"tree{i}b", x + 18 + (i % 4) * 3, z + 3, 7)
+        for id, tx, tz, h in ((f"tree{i}a", x - 16 - (i % 3) * 4, z, 6), (f"tree{i}b", x + 18 + (i % 4) * 3, z + 3, 7)):
+            # Stood on the slope, a little sunk so no root shows on the downhill side.
+            tree(s, id, tx, tz, h, y=round(grid_height(heights, cell, origin, tx, tz) - 0.3, 2))
     return pts, road_x, road_h, size
 
 
@@ -177,6 +173,25 @@ def stunt_lot(s, size=240):
     for i, (x, z, l, yaw) in enumerate([(0, size / 2, size, 90), (0, -size / 2, size, 90), (size / 2, 0, size, 0),
                                         (-size / 2, 0, size, 0)]):
         barrier(s, f"wall{i}", (x, z), l, yaw)
+    # Dressing: trees round the outside, chequered flags along the walls, crates and barrels
+    # stacked in the corners (all for looks; the walls still hold the cars in).
+    half = size / 2
+    k = 0
+    for side in range(4):
+        for t in range(-int(half), int(half) + 1, 24):
+            a, b = (t, half + 12 + (k % 3) * 4), (half + 12 + (k % 2) * 5, -t)
+            x, z = [a, b, (-a[0], -a[1]), (-b[0], -b[1])][side]
+            tree(s, f"lotTree{k}", x, z, 6 + k % 3)
+            k += 1
+    for i, t in enumerate(range(-int(half) + 20, int(half) - 19, 40)):
+        prop(s, f"lotFlagN{i}", "flag", (t, 0, half - 1.5), 0, 1.6)
+        prop(s, f"lotFlagS{i}", "flag", (-t, 0, -half + 1.5), 180, 1.6)
+    for i, (cx, cz) in enumerate([(1, 1), (-1, 1), (-1, -1)]):
+        x, z = cx * (half - 6), cz * (half - 6)
+        for j, (dx, dy, dz) in enumerate([(0, 0.6, 0), (1.3, 0.6, 0.2), (0.6, 1.8, 0.1), (-0.2, 0.6, 1.3)]):
+            prop(s, f"lotCrate{i}_{j}", "crate", (x + dx * cx * -1, dy, z + dz * cz * -1), j * 17, 1.2)
+        for j in range(3):
+            prop(s, f"lotBarrel{i}_{j}", "barrel", (x - cx * (4 + j * 1.1), 0.5, z - cz * 0.5), 0, 1.0)
 
 
 # The stunt park's loop: an oval with two jumps on each straight, coins all the way round.
@@ -231,6 +246,20 @@ def stunt_park():
     gate(s, "secretRing", (90, 7, -66), 0, 8, [0.7, 0.4, 1, 1], components=[
         {"type": "BTT1", "TOO": ref("secretRingBeam"), "textO": ref("hudWin"), "Sound": ref("secretSound")}])
     s.add("secretSound", [{"type": "AudioSource", "clip": "nitro", "spatial": False}])
+    # Cones mark the loop's edges along the straights and round the bends.
+    n = 0
+    for x in (PARK_RADIUS, -PARK_RADIUS):
+        for z in range(-int(PARK_STRAIGHT / 2), int(PARK_STRAIGHT / 2) + 1, 12):
+            for off in (-8, 8):
+                prop(s, f"cone{n}", "cone", (x + off, 0, z), 0, 1.4)
+                n += 1
+    for end in (1, -1):
+        for i in range(1, 12):
+            a = math.pi * i / 12
+            for r in (PARK_RADIUS - 8, PARK_RADIUS + 8):
+                prop(s, f"cone{n}", "cone", (round(r * math.cos(a) * end, 2), 0,
+                                             round(end * (PARK_STRAIGHT / 2 + r * math.sin(a)), 2)), 0, 1.4)
+                n += 1
     player_car(s, "CarUserControlC3", (sx, 0.3, sz), heading)
     finish(s)
     # The "get ready" banner sits on the HUD and goes with the start bar.
