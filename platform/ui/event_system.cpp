@@ -1,5 +1,6 @@
 #include "platform/ui/event_system.h"
 
+#include <cmath>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -63,19 +64,26 @@ Widget* EventSystem::selectedWidget() const { return usableWidgetOn(selected_.ge
 Widget* findNavigationTarget(const Widget& from, NavDirection direction) {
   Vec2 dir = directionVector(direction);
   Vec2 origin = centre(from.canvasRect());
+  // Widgets within about 40 degrees of the direction come first: Left from a panel on the right
+  // goes to the button level with it across the screen, not to a close one diagonally below.
+  constexpr float kConeSlope = 0.84f;
   Widget* best = nullptr;
   float bestScore = 0;
+  bool bestInCone = false;
   for (Widget* w : from.engine().findObjectsOfType<Widget>()) {
     if (w == &from || !w->selectable() || &w->gameObject() == &from.gameObject()) continue;
     Vec2 offset = centre(w->canvasRect()) - origin;
     float along = offset.x * dir.x + offset.y * dir.y;
     if (along <= 0) continue;
+    float side = std::fabs(offset.x * dir.y - offset.y * dir.x);
+    bool inCone = side <= along * kConeSlope;
     // Ahead and close wins; a widget straight ahead beats one further off to the side.
     float sqr = offset.x * offset.x + offset.y * offset.y;
     float score = along / sqr;
-    if (score > bestScore) {
+    if ((inCone && !bestInCone) || (inCone == bestInCone && score > bestScore)) {
       bestScore = score;
       best = w;
+      bestInCone = inCone;
     }
   }
   return best;

@@ -55,6 +55,33 @@ TEST(UiNavigation, ArrowsMoveToTheNearestWidgetInThatDirection) {
   }
 }
 
+// The Settings screen's shape: a dropdown on the right, buttons far off on the left level with it,
+// and a link button close by but diagonally below. Left goes across, Down to the link.
+TEST(UiNavigation, ArrowsPreferWidgetsLevelWithTheSelectionOverCloseDiagonalOnes) {
+  test::UiFixture f;
+  Object& canvas = f.object("Canvas");
+  canvas.addComponent<Canvas>();
+  auto add = [&](const char* name, Rect r) -> Object& {
+    Object& o = f.object(name, &canvas);
+    o.addComponent<Button>().rect = r;
+    return o;
+  };
+  Object& quality = add("Quality", {700, 244, 480, 52});
+  add("Controls", {40, 200, 380, 56});
+  add("Options", {40, 270, 380, 56});
+  add("Rate", {700, 364, 234, 56});
+  auto& events = f.object("EventSystem").addComponent<EventSystem>();
+  events.firstSelected = Ref<Object>(quality);
+  f.t.step();
+  f.tapKey(KeyCode::LeftArrow);
+  EXPECT_EQ(events.selected()->name(), "Options");
+  f.tapKey(KeyCode::UpArrow);
+  EXPECT_EQ(events.selected()->name(), "Controls");
+  events.setSelectedGameObject(&quality);
+  f.tapKey(KeyCode::DownArrow);
+  EXPECT_EQ(events.selected()->name(), "Rate");
+}
+
 TEST(UiNavigation, SubmitPressesTheSelectedButton) {
   Grid g;
   g.tapKey(KeyCode::RightArrow);
