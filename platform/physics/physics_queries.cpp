@@ -118,6 +118,8 @@ struct NearestSweep : btCollisionWorld::ConvexResultCallback {
   }
 };
 
+constexpr size_t kInPlaceSortLimit = 32;
+
 bool rayArgs(Vec3 origin, Vec3& dir, float& maxDistance) {
   if (!origin.isFinite() || !dir.isFinite() || std::isnan(maxDistance) || maxDistance <= 0) return false;
   float len = dir.magnitude();
@@ -159,7 +161,15 @@ size_t PhysicsWorld::raycastAll(Vec3 origin, Vec3 dir, float maxDistance, uint32
   btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
   AllRays cb(mask, wantsTriggers(q), hits, from, to, maxDistance);
   state_->world.rayTest(from, to, cb);
-  std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+  auto nearer = [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; };
+  if (hits.size() > kInPlaceSortLimit) {
+    std::stable_sort(hits.begin(), hits.end(), nearer);
+  } else {
+    // The usual few hits: an insertion sort keeps equal distances in order as stable_sort does,
+    // without the buffer stable_sort takes from the heap (raycastNonAlloc promises none).
+    for (size_t i = 1; i < hits.size(); ++i)
+      for (size_t j = i; j > 0 && nearer(hits[j], hits[j - 1]); --j) std::swap(hits[j], hits[j - 1]);
+  }
   return hits.size();
 }
 

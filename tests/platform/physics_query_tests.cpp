@@ -73,6 +73,18 @@ TEST(PhysicsQueries, RaycastAllIsSortedByDistance) {
   EXPECT_EQ(Physics::raycastAll({10, 0, 0}, {-1, 0, 0}, 4.0f).size(), 1u) << "max distance";
 }
 
+TEST(PhysicsQueries, ManyHitsAreSortedByDistanceIntoTheCallersBuffer) {
+  // Few hits and many sort differently inside; both come out nearest first.
+  for (int count : {5, 40}) {
+    SCOPED_TRACE(count);
+    PhysicsScene s;
+    for (int i = 0; i < count; ++i) s.staticBox("Box" + std::to_string(i), {2.0f + 2.0f * i, 0, 0}, {0.5f, 1, 1});
+    std::vector<RaycastHit> hits;
+    ASSERT_EQ(Physics::raycastNonAlloc({0, 0, 0}, {1, 0, 0}, hits, 1000), static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) EXPECT_EQ(hits[static_cast<size_t>(i)].collider->name(), "Box" + std::to_string(i));
+  }
+}
+
 TEST(PhysicsQueries, LineAndSphereCasts) {
   Row r;
   RaycastHit hit;
