@@ -141,7 +141,7 @@ static bool nearestHit(PhysicsWorld& world, Vec3 origin, Vec3 dir, float maxDist
   world.sync();
   btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
   NearestRay cb(mask, triggers, from, to, ignore);
-  world.state().world.rayTest(from, to, cb);
+  exactRayTest(world.state().world, from, to, cb);
   if (!cb.collider) return false;
   if (hit)
     fill(*hit, cb.collider, fromBt(from.lerp(to, cb.m_closestHitFraction)), fromBt(cb.normal),
@@ -160,7 +160,7 @@ size_t PhysicsWorld::raycastAll(Vec3 origin, Vec3 dir, float maxDistance, uint32
   sync();
   btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
   AllRays cb(mask, wantsTriggers(q), hits, from, to, maxDistance);
-  state_->world.rayTest(from, to, cb);
+  exactRayTest(state_->world, from, to, cb);
   auto nearer = [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; };
   if (hits.size() > kInPlaceSortLimit) {
     std::stable_sort(hits.begin(), hits.end(), nearer);

@@ -1,4 +1,6 @@
 // Exact ray hits on boxes and spheres, and the ray results the queries and wheels share.
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+
 #include <cmath>
 
 #include "platform/physics/world_state.h"
@@ -61,6 +63,106 @@ bool exactRayHit(const btCollisionObject* object, int childIndex, const btVector
     return true;
   }
   return false;
+}
+
+namespace {
+
+bool exactShape(const btCollisionShape* shape) {
+  int type = shape->getShapeType();
+  return type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE;
+}
+
+// Whether `from` lies inside a box or sphere placed at `t`: there the exact test sees no surface
+// to enter, and Bullet's answer is kept.
+bool startsInside(const btCollisionShape* shape, const btTransform& t, const btVector3& from) {
+  btVector3 a = t.invXform(from);
+  if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+    btVector3 h = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+    return std::fabs(a.x()) <= h.x() && std::fabs(a.y()) <= h.y() && std::fabs(a.z()) <= h.z();
+  }
+  float r = static_cast<const btSphereShape*>(shape)->getRadius();
+  return a.length2() <= r * r;
+}
+
+// Passes a compound child's hit on with the child's index, as Bullet's own compound ray test does.
+struct ChildHit : btCollisionWorld::RayResultCallback {
+  btCollisionWorld::RayResultCallback& user;
+  int child;
+  ChildHit(btCollisionWorld::RayResultCallback& u, int i) : user(u), child(i) {
+    m_closestHitFraction = u.m_closestHitFraction;
+    m_flags = u.m_flags;
+  }
+  bool needsCollision(btBroadphaseProxy* p) const override { return user.needsCollision(p); }
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+    btCollisionWorld::LocalShapeInfo info;
+    info.m_shapePart = -1;
+    info.m_triangleIndex = child;
+    if (!r.m_localShapeInfo) r.m_localShapeInfo = &info;
+    btScalar f = user.addSingleResult(r, normalInWorld);
+    m_closestHitFraction = user.m_closestHitFraction;
+    return f;
+  }
+};
+
+struct ExactRay : btBroadphaseRayCallback {
+  btVector3 from, to;
+  btTransform fromT, toT;
+  btCollisionWorld::RayResultCallback& result;
+
+  ExactRay(const btVector3& f, const btVector3& t, btCollisionWorld::RayResultCallback& r)
+      : from(f), to(t), fromT(btQuaternion::getIdentity(), f), toT(btQuaternion::getIdentity(), t), result(r) {
+    // The broadphase's slab test, set up as Bullet's own ray test sets it up.
+    btVector3 dir = (to - from).normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = dir.dot(to - from);
+  }
+
+  // An exact hit, reported as Bullet reports a convex hit: world normal, only if nearer.
+  void report(const btCollisionObject* o, int child, btCollisionWorld::RayResultCallback& out) {
+    btScalar f = 1;
+    btVector3 n(0, 1, 0);
+    if (!exactRayHit(o, child, from, to, f, n) || f >= out.m_closestHitFraction) return;
+    btCollisionWorld::LocalRayResult hit(o, nullptr, n, f);
+    out.addSingleResult(hit, true);
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (result.m_closestHitFraction == 0) return false;
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!result.needsCollision(o->getBroadphaseHandle())) return true;
+    const btCollisionShape* shape = o->getCollisionShape();
+    const btTransform& t = o->getWorldTransform();
+    if (exactShape(shape) && !startsInside(shape, t, from)) {
+      report(o, -1, result);
+    } else if (shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE) {
+      auto* compound = static_cast<const btCompoundShape*>(shape);
+      for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+        const btCollisionShape* childShape = compound->getChildShape(i);
+        btTransform childT = t * compound->getChildTransform(i);
+        ChildHit childResult(result, i);
+        if (exactShape(childShape) && !startsInside(childShape, childT, from)) {
+          report(o, i, childResult);
+        } else {
+          btCollisionObjectWrapper wrap(nullptr, childShape, o, childT, -1, i);
+          btCollisionWorld::rayTestSingleInternal(fromT, toT, &wrap, childResult);
+        }
+      }
+    } else {
+      btCollisionWorld::rayTestSingle(fromT, toT, o, shape, t, result);
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+void exactRayTest(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+                  btCollisionWorld::RayResultCallback& result) {
+  ExactRay ray(from, to, result);
+  world.getBroadphase()->rayTest(from, to, ray);
 }
 
 RayResultHit::RayResultHit(const btCollisionWorld::LocalRayResult& r)

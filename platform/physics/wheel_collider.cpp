@@ -181,7 +181,7 @@ void WheelCollider::simulate(PhysicsWorld& world, float dt, const WheelGround* g
                                       ray);
     }
   } else {
-    world.state().world.rayTest(from, to, ray);
+    exactRayTest(world.state().world, from, to, ray);
   }
 
   if (!ray.collider) {

@@ -80,6 +80,12 @@ namespace platform {
 bool exactRayHit(const btCollisionObject* object, int childIndex, const btVector3& from, const btVector3& to, btScalar& fraction,
                  btVector3& normal);
 
+// Bullet's ray test of the whole world, with boxes and spheres (alone or as compound children)
+// hit exactly instead of by Bullet's iterative convex cast, which costs many times more. Other
+// shapes, and a ray starting inside a box or sphere, go through Bullet as before.
+void exactRayTest(btCollisionWorld& world, const btVector3& from, const btVector3& to,
+                  btCollisionWorld::RayResultCallback& result);
+
 // One result of a Bullet ray test as the game sees it: the collider it belongs to (a compound's
 // child or a mesh's triangle resolved; may be null) and, once refined, the fraction along the ray
 // and the world-space normal.
