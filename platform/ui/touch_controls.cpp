@@ -41,11 +41,12 @@ void TouchButton::onEnable() {
   setVirtualTouchButton(this, button, false);
 }
 
-void TouchOnly::onStart() { show(Input::lastInputWasTouch()); }
+void TouchOnly::onStart() { followInput(); }
 
-void TouchOnly::onFrame() { show(Input::lastInputWasTouch()); }
+void TouchOnly::onFrame() { followInput(); }
 
-void TouchOnly::show(bool touch) {
+void TouchOnly::followInput() {
+  const bool touch = Input::lastInputWasTouch();
   if (applied_ && touch == shown_) return;
   applied_ = true;
   shown_ = touch;

@@ -50,9 +50,11 @@ class TouchOnly : public Component {
  public:
   void onStart() override;
   void onFrame() override;
+  // Shows or hides the pads as the latest input says; the UI system calls it before it
+  // hit-tests the frame's pointers.
+  void followInput();
 
  private:
-  void show(bool touch);
   bool shown_ = true;
   bool applied_ = false;
 };

@@ -7,6 +7,7 @@
 #include "platform/render/screen.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/gui_context.h"
+#include "platform/ui/touch_controls.h"
 
 namespace platform {
 
@@ -79,6 +80,9 @@ void UiSystem::beginFrame() {
   else
     readUiInput(engine_, frameInput_);
   guiReleases_.clear();
+  // Touch pads appear before this frame's touches are hit-tested, so the touch that shows them
+  // also presses the pad under it.
+  engine_.forEachOfType<TouchOnly>([](TouchOnly& t) { t.followInput(); });
   handlePointers(frameInput_);
   handleNavigation(frameInput_);
 }
