@@ -52,6 +52,7 @@ struct ColliderState {
   bool placed = false;  // has an own object or a place in its body's compound
   Vec3 lastPosition;
   Quat lastRotation;
+  std::vector<Collider*> ignored;  // colliders it never meets; each lists the other
 };
 
 struct BodyState {

@@ -16,7 +16,9 @@ std::atomic<uint32_t> nextColliderId{1};
 }
 
 Collider::Collider() : state_(std::make_unique<ColliderState>()), id_(nextColliderId++) {}
-Collider::~Collider() = default;
+Collider::~Collider() {
+  for (Collider* other : state_->ignored) std::erase(other->state_->ignored, this);
+}
 
 PhysicsWorld* Collider::world() const { return PhysicsWorld::of(engine()); }
 

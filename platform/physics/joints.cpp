@@ -11,6 +11,7 @@ namespace platform {
 
 namespace {
 constexpr float kDegToRad = 0.017453293f;
+constexpr int kSolverIterations = 40;
 
 // A rotation whose x axis is `axis` (Bullet's hinge and cone axes are x for cone-twist, z for hinges).
 btQuaternion alongAxis(Vec3 axis, Vec3 frameAxis) {
@@ -24,6 +25,13 @@ struct JointState {
   RigidBody* a = nullptr;
   RigidBody* b = nullptr;
   bool toBody = false;  // once held to a body, never to the world after that body is gone
+  // The rest pose, kept from the first time the joint held: the pivot's frame in the connected
+  // object's space (or the world's). Bodies rebuilt with another centre of mass (colliders
+  // switched on for a rag doll) are held again at the same rest pose.
+  bool framed = false;
+  const RigidBody* framedTo = nullptr;
+  Vec3 restPosition;
+  Quat restRotation;
 };
 
 struct Joint::Frames {
@@ -71,23 +79,37 @@ void Joint::syncWithWorld(WorldState& world) {
   if (state_->constraint && (!ok || state_->a != a || state_->b != b)) release(world);
   if (!ok || state_->constraint) return;
 
+  if (!state_->framed || state_->framedTo != b) {
+    Transform& ta = a->transform();
+    Quat q = ta.rotation();
+    Vec3 pivot = ta.position() + q * anchor;  // unscaled, like the body frames
+    if (b) {
+      Quat inv = b->transform().rotation().inverse();
+      pivot = inv * (pivot - b->transform().position());
+      q = inv * q;
+    }
+    state_->framed = true;
+    state_->framedTo = b;
+    state_->restPosition = pivot;
+    state_->restRotation = q;
+  }
   // The body frames: Bullet's body origin is the centre of mass.
-  const BodyState& sa = *a->state();
   Frames f;
-  f.a = sa.body.get();
-  Vec3 pivotA = anchor - sa.com;
-  f.frameA = btTransform(btQuaternion::getIdentity(), toBt(pivotA));
-  btTransform worldA = f.a->getCenterOfMassTransform() * f.frameA;
+  f.a = a->state()->body.get();
+  f.frameA = btTransform(btQuaternion::getIdentity(), toBt(anchor - a->state()->com));
+  Vec3 restB = state_->restPosition;
   if (b) {
     f.b = b->state()->body.get();
-    f.frameB = f.b->getCenterOfMassTransform().inverse() * worldA;
-  } else {
-    f.frameB = worldA;
+    restB -= b->state()->com;
   }
+  f.frameB = btTransform(toBt(state_->restRotation), toBt(restB));
   state_->a = a;
   state_->b = b;
   state_->toBody = b != nullptr;
   build(*state_, f);
+  // Chains of light parts (a rag doll hitting a wall) need more solver passes than the world's
+  // default to hold together.
+  state_->constraint->setOverrideNumSolverIterations(kSolverIterations);
   world.world.addConstraint(state_->constraint.get(), !enableCollision);
 }
 

@@ -45,6 +45,10 @@ class Physics {
   // The layer collision matrix (symmetric; everything collides by default).
   static void ignoreLayerCollision(int layerA, int layerB, bool ignore = true);
   static bool getIgnoreLayerCollision(int layerA, int layerB);
+  // One pair of colliders that never meet (the parts of a rag doll), whatever their layers. On a
+  // body of several colliders the pair stands for the body: it does not meet the other's object.
+  static void ignoreCollision(Collider& a, Collider& b, bool ignore = true);
+  static bool getIgnoreCollision(const Collider& a, const Collider& b);
   // Bit mask of the layers that collide with `layer`.
   static uint32_t collisionMask(int layer);
 

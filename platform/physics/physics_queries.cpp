@@ -254,6 +254,24 @@ bool Physics::getIgnoreLayerCollision(int a, int b) {
   return ((settings().masks[a] >> b) & 1u) == 0;
 }
 
+void Physics::ignoreCollision(Collider& a, Collider& b, bool ignore) {
+  if (&a == &b || getIgnoreCollision(a, b) == ignore) return;
+  if (ignore) {
+    a.state()->ignored.push_back(&b);
+    b.state()->ignored.push_back(&a);
+  } else {
+    std::erase(a.state()->ignored, &b);
+    std::erase(b.state()->ignored, &a);
+  }
+  for (Collider* c : {&a, &b})
+    if (PhysicsWorld* w = PhysicsWorld::of(c->engine())) w->refilter(*c);
+}
+
+bool Physics::getIgnoreCollision(const Collider& a, const Collider& b) {
+  const auto& list = a.state()->ignored;
+  return std::find(list.begin(), list.end(), &b) != list.end();
+}
+
 uint32_t Physics::collisionMask(int layer) { return validLayer(layer) ? settings().masks[layer] : 0xffffffffu; }
 
 Vec3 Physics::gravity() { return settings().gravity; }

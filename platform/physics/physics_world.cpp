@@ -86,13 +86,29 @@ Collider* colliderOf(const btCollisionObject* o, int childIndex) {
   return kids[static_cast<size_t>(childIndex)];
 }
 
+namespace {
+bool holds(const ObjectTag& t, const Collider* c) { return t.isBody ? c->state()->owner == t.body : t.collider == c; }
+
+bool ignoredPair(const ObjectTag& a, const ObjectTag& b) {
+  auto ignores = [&b](const Collider* c) {
+    for (const Collider* other : c->state()->ignored)
+      if (holds(b, other)) return true;
+    return false;
+  };
+  if (!a.isBody) return a.collider && ignores(a.collider);
+  for (const Collider* c : a.body->state()->children)
+    if (ignores(c)) return true;
+  return false;
+}
+}  // namespace
+
 bool tagsCollide(const ObjectTag* a, const ObjectTag* b) {
   if (!a || !b) return true;
   if (!a->body && !b->body) return false;  // static against static
   if (a->body == b->body) return false;    // parts of one body
   bool trigger = (a->collider && a->collider->isTrigger()) || (b->collider && b->collider->isTrigger());
   if (!trigger && !a->dynamic && !b->dynamic) return false;  // kinematic or static against the same
-  return ((a->mask >> b->layer) & 1u) != 0;
+  return ((a->mask >> b->layer) & 1u) != 0 && !ignoredPair(*a, *b);
 }
 
 bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
@@ -334,6 +350,8 @@ void PhysicsWorld::rebuildBody(RigidBody& rb, Collider* without) {
     bs.body->setAngularVelocity(toBt(rb.initialAngularVelocity_));
   }
   btRigidBody& b = *bs.body;
+  // Its joints are built on the old centre of mass: they hold again at the next step.
+  releaseJointsOf(s, &rb);
   if (bs.inWorld) s.world.removeRigidBody(&b);
   bs.inWorld = false;
   while (bs.compound->getNumChildShapes() > 0) bs.compound->removeChildShapeByIndex(bs.compound->getNumChildShapes() - 1);
@@ -516,6 +534,19 @@ void PhysicsWorld::sprungMassesChanged(RigidBody& rb) {
   }
   for (size_t i = 0; i < n; ++i)
     bs.wheels[i]->setSprungMass(i < m && sum > 0 ? static_cast<float>(rb.mass() * w[i] / sum) : rb.mass() / n);
+}
+
+void PhysicsWorld::refilter(Collider& c) {
+  WorldState& s = *state_;
+  ColliderState& cs = *c.state();
+  btCollisionObject* o = nullptr;
+  if (cs.object && cs.inWorld)
+    o = cs.object.get();
+  else if (cs.owner && cs.owner->state()->inWorld)
+    o = cs.owner->state()->body.get();
+  // Pairs already found skip the filter: drop them so the next step asks again.
+  if (o && o->getBroadphaseHandle())
+    s.broadphase.getOverlappingPairCache()->cleanProxyFromPairs(o->getBroadphaseHandle(), &s.dispatcher);
 }
 
 void PhysicsWorld::readdAll() {

@@ -62,6 +62,8 @@ class PhysicsWorld : public EngineSystem {
   void bodyChanged(RigidBody& body);
   void colliderChanged(Collider& collider);
   WorldState& state() { return *state_; }
+  // After a pair of colliders starts or stops ignoring each other.
+  void refilter(Collider& c);
 
  private:
   friend class Collider;

@@ -30,7 +30,8 @@ def main():
     args = parser.parse_args()
     common.ASSETS = os.path.abspath(args.assets)
 
-    import levels  # noqa: E402 (after the assets folder is chosen)
+    import bikes  # noqa: E402 (after the assets folder is chosen)
+    import levels  # noqa: E402
     import menus  # noqa: E402
     import tour  # noqa: E402
     import freeroam  # noqa: E402
@@ -38,6 +39,7 @@ def main():
     levels.all_levels()
     tour.all_tour_levels()
     freeroam.all_free_roam()
+    bikes.write_prefabs()
     build = os.path.join(common.ASSETS, "build.json")
     common.write_json(build, {"scenes": merged_build_list(build, build_list())})
     print("scenes written to", os.path.join(common.ASSETS, "scenes"))

@@ -128,6 +128,35 @@ TEST(PhysicsContacts, IgnoredLayersPassThroughEachOther) {
   EXPECT_FALSE(Physics::getIgnoreLayerCollision(8, 9));
 }
 
+TEST(PhysicsContacts, AnIgnoredPairOfCollidersPassesThroughUntilItMeetsAgain) {
+  PhysicsScene s;
+  Object& g = s.ground();
+  RigidBody& ball = s.dynamicSphere("Ball", {0, 2, 0}, 0.5f);
+  RigidBody& other = s.dynamicSphere("Other", {3, 2, 0}, 0.5f);
+  Collider& ground = *g.getComponent<Collider>();
+  Collider& ballShape = *ball.getComponent<Collider>();
+  s.step();
+  Physics::ignoreCollision(ballShape, ground);
+  EXPECT_TRUE(Physics::getIgnoreCollision(ground, ballShape)) << "both ways";
+  s.seconds(1);
+  EXPECT_LT(ball.transform().position().y, -1) << "falls through the ground";
+  EXPECT_NEAR(other.transform().position().y, 0.5f, 0.02f) << "the other ball still rests on it";
+  ball.transform().setPosition({0, 2, 0});
+  ball.setVelocity({});
+  Physics::ignoreCollision(ballShape, ground, false);
+  s.seconds(1);
+  EXPECT_NEAR(ball.transform().position().y, 0.5f, 0.02f) << "rests again";
+  {
+    // A collider destroyed while ignored leaves no trace in its partner.
+    RigidBody& gone = s.dynamicSphere("Gone", {6, 2, 0}, 0.5f);
+    Physics::ignoreCollision(*gone.getComponent<Collider>(), ground);
+    s.engine.destroy(gone.gameObject());
+    s.step();
+  }
+  s.step();
+  EXPECT_FALSE(Physics::getIgnoreCollision(ground, ballShape));
+}
+
 TEST(PhysicsContacts, DestroyingDuringCallbacksIsSafe) {
   struct Destroyer : Component {
     void onTriggerEnter(Collider& other) override {

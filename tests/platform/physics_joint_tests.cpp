@@ -95,3 +95,40 @@ TEST_F(Joints, ABodyThatLeavesReleasesItsJointsAndOneThatReturnsIsHeldAgain) {
   EXPECT_FALSE(j.inForce());
   EXPECT_TRUE(bob.transform().position().isFinite());
 }
+
+TEST_F(Joints, AChainHeldWhileKinematicAndShapelessStaysJoinedWhenItGoesLimpWithItsColliders) {
+  // A rag doll rides kinematic with its colliders off; at the crash the colliders come on (moving
+  // each part's centre of mass) and the parts go dynamic at speed. The joints hold where the
+  // parts stood when they first held, not where the old centre of mass put them.
+  RigidBody& root = scene.dynamicBox("Root", {0, 5, 0}, {0.3f, 0.2f, 0.2f}, 10);
+  Object& armO = scene.engine.createObject("Arm");
+  armO.transform().setParent(&root.transform(), false);
+  armO.transform().setLocalPosition({0.3f, 0, 0});
+  auto& box = armO.addComponent<BoxCollider>();
+  box.setSize({0.3f, 0.1f, 0.1f});
+  box.setCenter({0.15f, 0, 0});
+  RigidBody& arm = armO.addComponent<RigidBody>();
+  arm.setMass(2);
+  auto& j = armO.addComponent<ConeTwistJoint>();
+  j.connectedBody = root;
+  root.setIsKinematic(true);
+  arm.setIsKinematic(true);
+  box.setEnabled(false);
+  for (int i = 0; i < 10; ++i) {
+    root.transform().setPosition({0, 5, i * 0.2f});
+    scene.step();
+  }
+  ASSERT_TRUE(j.inForce());
+  box.setEnabled(true);
+  root.setIsKinematic(false);
+  arm.setIsKinematic(false);
+  root.setVelocity({0, 0, 20});
+  arm.setVelocity({0, 0, 20});
+  float worst = 0;
+  for (int i = 0; i < 30; ++i) {
+    scene.step();
+    worst = std::max(worst, (armO.transform().localPosition() - Vec3(0.3f, 0, 0)).magnitude());
+  }
+  EXPECT_TRUE(j.inForce());
+  EXPECT_LT(worst, 0.01f) << "the pivot stays where it was";
+}

@@ -48,6 +48,12 @@ void BikeAnimation::onCreate() {
     myRotation = p->localRotation();
   }
   DisableRagdoll(true);  // undone by the first frame
+  // The parts only meet through their joints: a thigh pushing against the torso would tear him apart.
+  if (Transform* p = player.get()) {
+    std::vector<Collider*> parts = p->gameObject().getComponentsInChildren<Collider>(true);
+    for (size_t i = 0; i < parts.size(); ++i)
+      for (size_t j = i + 1; j < parts.size(); ++j) Physics::ignoreCollision(*parts[i], *parts[j]);
+  }
 }
 
 bool BikeAnimation::impact() const {
@@ -73,11 +79,17 @@ void BikeAnimation::onFrame() {
   if (timer != 0) timer = towards(timer, 0, dt);
 
   if (impact()) {
-    if (rider->parent()) {
+    bool thrown = rider->parent() != nullptr;
+    if (thrown) {
       if (AudioSource* s = crashSound.get()) s->play();
       rider->setParent(nullptr, true);
     }
     DisableRagdoll(true);
+    // He flies on with the bike's speed instead of dropping where he sat.
+    if (RigidBody* rb = bikeRigidbody.get(); rb && thrown)
+      forEachPart(*rider, [v = rb->velocity()](Object& o) {
+        if (auto* body = o.getComponent<RigidBody>()) body->setVelocity(v);
+      });
     if (anim) anim->setEnabled(false);
     bike->crash = true;
     timer = RestTime;
