@@ -26,19 +26,19 @@ PEG = [0.2, 0.32, -0.05]    # right footpeg
 # Limbs hang along their own -y; the knees and elbows are bent in the rest pose, so the
 # inverse kinematics bends them the same way.
 RIDER_PARTS = [
-    ("Torso", None, [0, 0.1, 0], [30, 0, 0], 20, ("box", [0.46, 0.5, 0.22], [0, 0.25, 0]), ("cone", [0, 1, 0], 25, 15)),
+    ("Torso", None, [0, 0.1, 0], [30, 0, 0], 16, ("box", [0.46, 0.5, 0.22], [0, 0.25, 0]), ("cone", [0, 1, 0], 25, 15)),
     ("Head", "Torso", [0, 0.62, 0], [-20, 0, 0], 5, ("sphere", 0.13, [0, 0.1, 0]), ("cone", [0, 1, 0], 35, 40)),
-    ("UpperArmL", "Torso", [-0.21, 0.46, 0], [-55, 0, 0], 3, ("capsule", 0.05, 0.3), ("cone", [0, -1, 0], 70, 30)),
-    ("LowerArmL", "UpperArmL", [0, -0.3, 0], [-40, 0, 0], 2, ("capsule", 0.045, 0.28), ("hinge", [1, 0, 0], -120, 0)),
+    ("UpperArmL", "Torso", [-0.21, 0.46, 0], [-55, 0, 0], 4, ("capsule", 0.05, 0.3), ("cone", [0, -1, 0], 70, 30)),
+    ("LowerArmL", "UpperArmL", [0, -0.3, 0], [-40, 0, 0], 3, ("capsule", 0.045, 0.28), ("hinge", [1, 0, 0], -120, 10)),
     ("HandL", "LowerArmL", [0, -0.28, 0], [0, 0, 0], None, None, None),
-    ("UpperArmR", "Torso", [0.21, 0.46, 0], [-55, 0, 0], 3, ("capsule", 0.05, 0.3), ("cone", [0, -1, 0], 70, 30)),
-    ("LowerArmR", "UpperArmR", [0, -0.3, 0], [-40, 0, 0], 2, ("capsule", 0.045, 0.28), ("hinge", [1, 0, 0], -120, 0)),
+    ("UpperArmR", "Torso", [0.21, 0.46, 0], [-55, 0, 0], 4, ("capsule", 0.05, 0.3), ("cone", [0, -1, 0], 70, 30)),
+    ("LowerArmR", "UpperArmR", [0, -0.3, 0], [-40, 0, 0], 3, ("capsule", 0.045, 0.28), ("hinge", [1, 0, 0], -120, 10)),
     ("HandR", "LowerArmR", [0, -0.28, 0], [0, 0, 0], None, None, None),
-    ("ThighL", None, [-0.12, 0, 0.05], [-75, 0, 0], 8, ("capsule", 0.065, 0.42), ("cone", [0, -1, 0], 60, 20)),
-    ("ShinL", "ThighL", [0, -0.42, 0], [100, 0, 0], 5, ("capsule", 0.055, 0.42), ("hinge", [1, 0, 0], 0, 130)),
+    ("ThighL", None, [-0.12, 0, 0.05], [-75, 0, 0], 9, ("capsule", 0.065, 0.42), ("cone", [0, -1, 0], 60, 20)),
+    ("ShinL", "ThighL", [0, -0.42, 0], [100, 0, 0], 6, ("capsule", 0.055, 0.42), ("hinge", [1, 0, 0], -10, 130)),
     ("FootL", "ShinL", [0, -0.42, 0], [0, 0, 0], None, None, None),
-    ("ThighR", None, [0.12, 0, 0.05], [-75, 0, 0], 8, ("capsule", 0.065, 0.42), ("cone", [0, -1, 0], 60, 20)),
-    ("ShinR", "ThighR", [0, -0.42, 0], [100, 0, 0], 5, ("capsule", 0.055, 0.42), ("hinge", [1, 0, 0], 0, 130)),
+    ("ThighR", None, [0.12, 0, 0.05], [-75, 0, 0], 9, ("capsule", 0.065, 0.42), ("cone", [0, -1, 0], 60, 20)),
+    ("ShinR", "ThighR", [0, -0.42, 0], [100, 0, 0], 6, ("capsule", 0.055, 0.42), ("hinge", [1, 0, 0], -10, 130)),
     ("FootR", "ShinR", [0, -0.42, 0], [0, 0, 0], None, None, None),
 ]
 
@@ -256,10 +256,11 @@ def police_bar(s):
 WALL = [200, 150]  # x, z: across a lane of its own, clear of the start and the patches
 
 
-def flat_ground():
+def flat_ground(name="bike_flat", start=(0, 0)):
     """A wide street square with a wall to crash into and patches of grass and sand, the bike
-    camera and its display: the scene the ridden tests and the benchmark use."""
-    s = Scene("bike_flat")
+    camera and its display: the scene the ridden tests and the benchmark use. `start` is where
+    the bike stands (x, z), facing +z."""
+    s = Scene(name)
     common.sun(s)
     s.add("ground", mesh("box", [0.32, 0.33, 0.36, 1], texture="asphalt")
           + [{"type": "BoxCollider", "friction": 0.9}], tag="street", position=[0, -0.5, 0], scale=[4000, 1, 4000])
@@ -269,10 +270,10 @@ def flat_ground():
           position=[60, -0.49, 0], scale=[40, 1, 40])
     s.add("wall", mesh("box", [0.7, 0.7, 0.75, 1], texture="brick") + [{"type": "BoxCollider"}],
           position=[WALL[0], 1.5, WALL[1]], scale=[30, 3, 1])
-    s.prefab("bike", "prefabs/bike.json", position=[0, 0.36, 0], components=[
+    s.prefab("bike", "prefabs/bike.json", position=[start[0], 0.36, start[1]], components=[
         {"type": "AudioSource", "clip": "pickup", "spatial": False}])
     s.objects[-1]["overrides"] = {"bike": {"BikeControl": {"countText": ref("hudCount"), "winText": ref("hudWin")}}}
-    common.camera(s, position=[0, 2.7, -5], rotation=[20, 0, 0], extra=[
+    common.camera(s, position=[start[0], 2.7, start[1] - 5], rotation=[20, 0, 0], extra=[
         {"type": "BikeCamera", "target": ref("bike"), "BikeUI": {
             "tachometerNeedle": ref("hudNeedle"), "barShiftGUI": ref("hudBoost"), "speedText": ref("hudSpeed"),
             "GearText": ref("hudGear")}}])
@@ -295,8 +296,11 @@ def write_prefabs():
 
 def write_all():
     write_prefabs()
-    write_json(os.path.join(common.ROOT, "tests", "data", "scenes", "bike_flat.json"),
-               {"objects": flat_ground().objects})
+    scenes = os.path.join(common.ROOT, "tests", "data", "scenes")
+    write_json(os.path.join(scenes, "bike_flat.json"), {"objects": flat_ground().objects})
+    # The same ground with the bike in the wall's lane, 150 m short of it: for looking at crashes.
+    write_json(os.path.join(scenes, "bike_wall.json"),
+               {"objects": flat_ground("bike_wall", (WALL[0], WALL[1] - 150)).objects})
 
 
 if __name__ == "__main__":

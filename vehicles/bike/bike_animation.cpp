@@ -1,5 +1,7 @@
 #include "vehicles/bike/bike_animation.h"
 
+#include <algorithm>
+
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/time.h"
@@ -48,11 +50,16 @@ void BikeAnimation::onCreate() {
     myRotation = p->localRotation();
   }
   DisableRagdoll(true);  // undone by the first frame
-  // The parts only meet through their joints: a thigh pushing against the torso would tear him apart.
+  // The parts only meet through their joints (a thigh pushing against the torso would tear him
+  // apart), and never his own bike: thrown, he starts inside its body.
   if (Transform* p = player.get()) {
     std::vector<Collider*> parts = p->gameObject().getComponentsInChildren<Collider>(true);
     for (size_t i = 0; i < parts.size(); ++i)
       for (size_t j = i + 1; j < parts.size(); ++j) Physics::ignoreCollision(*parts[i], *parts[j]);
+    if (Transform* bike = myBike.get())
+      for (Collider* c : bike->gameObject().getComponentsInChildren<Collider>(true))
+        if (std::find(parts.begin(), parts.end(), c) == parts.end())
+          for (Collider* part : parts) Physics::ignoreCollision(*part, *c);
   }
 }
 
@@ -85,10 +92,14 @@ void BikeAnimation::onFrame() {
       rider->setParent(nullptr, true);
     }
     DisableRagdoll(true);
-    // He flies on with the bike's speed instead of dropping where he sat.
+    // He flies on with the bike's motion instead of dropping where he sat or keeping the spin
+    // the riding poses gave his parts.
     if (RigidBody* rb = bikeRigidbody.get(); rb && thrown)
-      forEachPart(*rider, [v = rb->velocity()](Object& o) {
-        if (auto* body = o.getComponent<RigidBody>()) body->setVelocity(v);
+      forEachPart(*rider, [v = rb->velocity(), w = rb->angularVelocity()](Object& o) {
+        if (auto* body = o.getComponent<RigidBody>()) {
+          body->setVelocity(v);
+          body->setAngularVelocity(w);
+        }
       });
     if (anim) anim->setEnabled(false);
     bike->crash = true;
