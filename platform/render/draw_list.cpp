@@ -1,6 +1,7 @@
 #include "platform/render/draw_list.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/data/registry.h"
 #include "platform/render/font.h"
@@ -34,6 +35,29 @@ void DrawList2D::rect(const Rect& r, const Color& color, std::string_view textur
   c.rect.color = color;
   c.rect.texture.assign(texture);
   c.rect.image = {};
+  c.rect.angle = 0;
+  c.rect.pivot = {0.5f, 0.5f};
+}
+
+void DrawList2D::turnedRect(const Rect& r, const Color& color, std::string_view texture, float angle, Vec2 pivot) {
+  rect(r, color, texture);
+  DrawRect& d = commands_[used_ - 1].rect;
+  d.angle = std::isfinite(angle) ? angle : 0;
+  d.pivot = pivot;
+}
+
+std::array<Vec2, 4> DrawRect::corners() const {
+  const float x0 = rect.x, y0 = rect.y, x1 = rect.x + rect.width, y1 = rect.y + rect.height;
+  std::array<Vec2, 4> c{Vec2{x0, y0}, Vec2{x1, y0}, Vec2{x1, y1}, Vec2{x0, y1}};
+  if (angle == 0) return c;
+  const Vec2 p{x0 + pivot.x * rect.width, y0 + pivot.y * rect.height};
+  const float a = angle * 0.017453293f, cs = std::cos(a), sn = std::sin(a);
+  // Screen y grows downwards: anticlockwise on screen turns +x towards -y.
+  for (Vec2& v : c) {
+    const float dx = v.x - p.x, dy = v.y - p.y;
+    v = {p.x + dx * cs + dy * sn, p.y - dx * sn + dy * cs};
+  }
+  return c;
 }
 
 void DrawList2D::image(const Rect& r, const RenderImage& image, const Color& color) {
@@ -43,6 +67,8 @@ void DrawList2D::image(const Rect& r, const RenderImage& image, const Color& col
   c.rect.color = color;
   c.rect.texture.clear();
   c.rect.image = Ref<const RenderImage>(image);
+  c.rect.angle = 0;
+  c.rect.pivot = {0.5f, 0.5f};
 }
 
 void DrawList2D::text(const Rect& r, std::string_view text, float fontSize, const Color& color, TextAlign align, bool wrap) {

@@ -2,6 +2,7 @@
 // The 2D primitives the UI hands to the renderer each frame: filled rectangles and text runs, in
 // pixels of the screen image with the origin at the top left. The UI lays text out with a
 // TextMeasurer, which measures with the same font the renderer draws with (so it works headless).
+#include <array>
 #include <functional>
 #include <span>
 #include <string>
@@ -33,6 +34,11 @@ struct DrawRect {
   Color color;
   std::string texture;           // a procedural texture name (checker, asphalt, ...); empty draws a flat colour
   Ref<const RenderImage> image;  // when set, this image (a camera's target) fills the rectangle instead
+  float angle = 0;               // degrees, anticlockwise on screen, about the pivot (a dial's needle)
+  Vec2 pivot{0.5f, 0.5f};        // the turning point as a share of the rectangle, from its top left
+
+  // The corners on screen, turned: top left, top right, bottom right, bottom left.
+  std::array<Vec2, 4> corners() const;
 };
 
 struct DrawText {
@@ -53,6 +59,7 @@ struct DrawCommand {
 class DrawList2D {
  public:
   void rect(const Rect& r, const Color& color, std::string_view texture = {});
+  void turnedRect(const Rect& r, const Color& color, std::string_view texture, float angle, Vec2 pivot);
   // A render image drawn upright (its first row is the bottom of the picture), tinted by colour.
   void image(const Rect& r, const RenderImage& image, const Color& color = {1, 1, 1, 1});
   void text(const Rect& r, std::string_view text, float fontSize, const Color& color, TextAlign align = TextAlign::UpperLeft,

@@ -23,6 +23,18 @@ void pushQuad(std::vector<float>& out, float x0, float y0, float x1, float y1, f
   for (auto& p : q) out.insert(out.end(), {p[0], p[1], 0.0f, p[2], p[3], c.r, c.g, c.b, c.a});
 }
 
+// A rectangle's quad, turned about its pivot where it is.
+void pushRect(std::vector<float>& out, const DrawRect& r, float u0, float v0, float u1, float v1) {
+  if (r.angle == 0) {
+    pushQuad(out, r.rect.x, r.rect.y, r.rect.x + r.rect.width, r.rect.y + r.rect.height, u0, v0, u1, v1, r.color);
+    return;
+  }
+  const std::array<Vec2, 4> p = r.corners();
+  const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+  for (int i : {0, 1, 2, 0, 2, 3})
+    out.insert(out.end(), {p[i].x, p[i].y, 0.0f, uv[i][0], uv[i][1], r.color.r, r.color.g, r.color.b, r.color.a});
+}
+
 bool horizontalCenter(TextAlign a) {
   return a == TextAlign::UpperCenter || a == TextAlign::MiddleCenter || a == TextAlign::LowerCenter;
 }
@@ -52,13 +64,10 @@ void GlRenderer::drawOverlay(const std::vector<DrawList2D>& lists, int width, in
         if (r.image) {
           // Images hold their bottom row first; one not drawn yet shows nothing.
           const RenderImage* img = r.image.get();
-          if (img->isCreated() && img->texture())
-            pushQuad(batchFor(img->texture(), false), r.rect.x, r.rect.y, r.rect.x + r.rect.width, r.rect.y + r.rect.height, 0, 1,
-                     1, 0, r.color);
+          if (img->isCreated() && img->texture()) pushRect(batchFor(img->texture(), false), r, 0, 1, 1, 0);
           continue;
         }
-        pushQuad(batchFor(proceduralTexture(r.texture), false), r.rect.x, r.rect.y, r.rect.x + r.rect.width,
-                 r.rect.y + r.rect.height, 0, 0, 1, 1, r.color);
+        pushRect(batchFor(proceduralTexture(r.texture), false), r, 0, 0, 1, 1);
         continue;
       }
       const DrawText& t = cmd.text;

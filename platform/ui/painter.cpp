@@ -13,6 +13,9 @@ Rect UiPainter::toScreen(Rect r) const { return canvasToScreen(canvas_, r, scree
 float UiPainter::scale() const { return canvasScale(canvas_, screen_); }
 
 void UiPainter::rect(Rect r, Color c, const std::string& sprite) { out_.rect(toScreen(r), c, sprite); }
+void UiPainter::turnedRect(Rect r, Color c, const std::string& sprite, float angle, Vec2 pivot) {
+  out_.turnedRect(toScreen(r), c, sprite, angle, pivot);
+}
 
 void UiPainter::image(Rect r, const RenderImage& image, Color c) { out_.image(toScreen(r), image, c); }
 

@@ -21,6 +21,8 @@ class UiPainter {
 
   // In canvas units; the font size scales with the canvas.
   void rect(Rect r, Color c, const std::string& sprite = {});
+  // Turned `angle` degrees anticlockwise about `pivot` (a share of the rectangle from its top left).
+  void turnedRect(Rect r, Color c, const std::string& sprite, float angle, Vec2 pivot);
   void text(Rect r, const std::string& text, int fontSize, Color c, TextAlign a);
   void image(Rect r, const RenderImage& image, Color c = {1, 1, 1, 1});
   // In screen pixels (the immediate-mode GUI).

@@ -51,7 +51,14 @@ int LabelFit::size(const std::string& text, int fontSize, float width) const {
 
 void Text::draw(UiPainter& p, bool) const { p.text(canvasRect(), text, fontSize, color, alignment); }
 
-void Image::draw(UiPainter& p, bool) const { p.rect(canvasRect(), color, sprite); }
+void Image::draw(UiPainter& p, bool) const {
+  float angle = transform().localEulerAngles().z;
+  if (angle > 180) angle -= 360;
+  if (angle == 0)
+    p.rect(canvasRect(), color, sprite);
+  else
+    p.turnedRect(canvasRect(), color, sprite, angle, pivot);
+}
 
 // ------------------------------------------------------------------ Slider
 
@@ -271,6 +278,7 @@ SKIDLINE_REGISTER(Image, "Image") {
   r.field("rect", &Image::rect);
   r.field("color", &Image::color);
   r.field("sprite", &Image::sprite);
+  r.field("pivot", &Image::pivot);
 }
 
 SKIDLINE_REGISTER(Slider, "Slider") {

@@ -26,6 +26,9 @@ class Image : public Widget {
  public:
   Color color{1, 1, 1, 1};
   std::string sprite;  // a procedural texture name; empty draws a plain coloured rectangle
+  // The image turns with its object's rotation about z, anticlockwise, about this point (a share
+  // of its rectangle from the top left): a dial's needle turns about its foot.
+  Vec2 pivot{0.5f, 0.5f};
 
   void draw(UiPainter& painter, bool selected) const override;
 };

@@ -282,6 +282,7 @@ def flat_ground(name="bike_flat", start=(0, 0)):
     common.text(s, "hudWin", [0, 250, 1280, 90], "", 56, common.ACCENT)
     common.image(s, "hudDial", [1040, 470, 220, 220], common.PANEL)
     common.image(s, "hudNeedle", [1146, 500, 8, 84], common.ACCENT)
+    s.objects[-1]["components"][0]["pivot"] = [0.5, 1]  # turns about its foot, the dial's centre
     common.text(s, "hudSpeed", [1070, 600, 160, 50], "0", 40, common.INK)
     common.text(s, "hudGear", [1120, 560, 60, 40], "N", 32, common.INK)
     common.image(s, "hudBoostBack", [40, 660, 300, 24], common.PANEL)

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/render/draw_list.h"
+#include "platform/ui/painter.h"
 #include "platform/ui/widgets.h"
 #include "support/ui_fixture.h"
 
@@ -259,3 +260,43 @@ TEST(UiPainting, ButtonLabelsShrinkToFitTheirButton) {
 }
 
 }  // namespace
+
+// A dial's needle: an image turned with its object about a pivot at its foot.
+TEST(UiImage, TurnsWithItsObjectAboutItsPivot) {
+  test::UiFixture f;
+  Object& o = f.object("Needle");
+  auto& needle = o.addComponent<Image>();
+  needle.rect = {100, 100, 10, 50};
+  needle.pivot = {0.5f, 1};
+  DrawList2D out;
+  UiPainter painter(out, {1280, 720});
+  needle.draw(painter, false);
+  ASSERT_EQ(out.commands().size(), 1u);
+  EXPECT_EQ(out.commands()[0].rect.angle, 0) << "unturned, a plain rectangle";
+
+  o.transform().setLocalRotation(Quat::euler(0, 0, -90));  // clockwise: the needle points right
+  needle.draw(painter, false);
+  const DrawRect& r = out.commands()[1].rect;
+  EXPECT_NEAR(r.angle, -90, 1e-3f);
+  const Rect s = painter.toScreen(needle.rect);
+  const Vec2 foot{s.x + s.width * 0.5f, s.y + s.height};
+  const std::array<Vec2, 4> c = r.corners();
+  // The tip (top edge) swings to the right of the foot, level with it; the foot stays put.
+  const Vec2 tip{(c[0].x + c[1].x) / 2, (c[0].y + c[1].y) / 2};
+  const Vec2 base{(c[2].x + c[3].x) / 2, (c[2].y + c[3].y) / 2};
+  EXPECT_NEAR(base.x, foot.x, 1e-3f);
+  EXPECT_NEAR(base.y, foot.y, 1e-3f);
+  EXPECT_NEAR(tip.x, foot.x + s.height, 1e-3f);
+  EXPECT_NEAR(tip.y, foot.y, 1e-3f);
+}
+
+TEST(UiImage, AnticlockwiseOnScreenIsUpForAPointRightOfThePivot) {
+  DrawRect r;
+  r.rect = {0, 0, 2, 2};
+  r.angle = 90;
+  const std::array<Vec2, 4> c = r.corners();  // about the centre (1, 1)
+  EXPECT_NEAR(c[1].x, 0, 1e-5f) << "top right goes to top left";
+  EXPECT_NEAR(c[1].y, 0, 1e-5f);
+  EXPECT_NEAR(c[2].x, 2, 1e-5f) << "bottom right goes to top right";
+  EXPECT_NEAR(c[2].y, 0, 1e-5f);
+}

@@ -5,6 +5,7 @@
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/time.h"
+#include "platform/data/field_writing.h"
 #include "platform/data/registry.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/physics.h"
@@ -168,25 +169,25 @@ void BikeAnimation::onIkPass() {
 }
 
 SKIDLINE_RECORD(IKPointsClass) {
-  r.field("rightHand", &IKPointsClass::rightHand);
-  r.field("leftHand", &IKPointsClass::leftHand);
-  r.field("rightFoot", &IKPointsClass::rightFoot);
-  r.field("leftFoot", &IKPointsClass::leftFoot);
+  platform::dumpedField(r, "rightHand", &IKPointsClass::rightHand);
+  platform::dumpedField(r, "leftHand", &IKPointsClass::leftHand);
+  platform::dumpedField(r, "rightFoot", &IKPointsClass::rightFoot);
+  platform::dumpedField(r, "leftFoot", &IKPointsClass::leftFoot);
 }
 
 void BikeAnimation::registerFields(TypeBuilder<BikeAnimation>& r) {
-  r.field("ikActive", &BikeAnimation::ikActive);
-  r.field("RestTime", &BikeAnimation::RestTime);
-  r.field("IKPoints", &BikeAnimation::IKPoints);
-  r.field("myBike", &BikeAnimation::myBike);
-  r.field("player", &BikeAnimation::player);
-  r.field("eventPoint", &BikeAnimation::eventPoint);
-  r.field("crashSound", &BikeAnimation::crashSound);
-  r.field("timer", &BikeAnimation::timer);
-  r.field("steer", &BikeAnimation::steer);
-  r.field("speed", &BikeAnimation::speed);
-  r.field("groundedTime", &BikeAnimation::groundedTime);
-  r.field("grounded", &BikeAnimation::grounded);
+  platform::dumpedField(r, "ikActive", &BikeAnimation::ikActive);
+  platform::dumpedField(r, "RestTime", &BikeAnimation::RestTime);
+  platform::dumpedField(r, "IKPoints", &BikeAnimation::IKPoints);
+  platform::dumpedField(r, "myBike", &BikeAnimation::myBike);
+  platform::dumpedField(r, "player", &BikeAnimation::player);
+  platform::dumpedField(r, "eventPoint", &BikeAnimation::eventPoint);
+  platform::dumpedField(r, "crashSound", &BikeAnimation::crashSound);
+  platform::dumpedField(r, "timer", &BikeAnimation::timer);
+  platform::dumpedField(r, "steer", &BikeAnimation::steer);
+  platform::dumpedField(r, "speed", &BikeAnimation::speed);
+  platform::dumpedField(r, "groundedTime", &BikeAnimation::groundedTime);
+  platform::dumpedField(r, "grounded", &BikeAnimation::grounded);
   r.method("DisableRagdoll", &BikeAnimation::DisableRagdoll);
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
+#include "platform/data/field_writing.h"
 #include "platform/data/registry.h"
 #include "platform/input/input.h"
 #include "platform/math/mathf.h"
@@ -161,26 +162,26 @@ void BikeCamera::onFrame() {
 }
 
 SKIDLINE_RECORD(BikeUIClass) {
-  r.field("tachometerNeedle", &BikeUIClass::tachometerNeedle);
-  r.field("barShiftGUI", &BikeUIClass::barShiftGUI);
-  r.field("speedText", &BikeUIClass::speedText);
-  r.field("GearText", &BikeUIClass::GearText);
+  platform::dumpedField(r, "tachometerNeedle", &BikeUIClass::tachometerNeedle);
+  platform::dumpedField(r, "barShiftGUI", &BikeUIClass::barShiftGUI);
+  platform::dumpedField(r, "speedText", &BikeUIClass::speedText);
+  platform::dumpedField(r, "GearText", &BikeUIClass::GearText);
 }
 
 void BikeCamera::registerFields(TypeBuilder<BikeCamera>& r) {
-  r.field("target", &BikeCamera::target);
-  r.field("BikerMan", &BikeCamera::BikerMan);
-  r.field("smooth", &BikeCamera::smooth);
-  r.field("distance", &BikeCamera::distance);
-  r.field("height", &BikeCamera::height);
-  r.field("Angle", &BikeCamera::Angle);
-  r.field("cameraSwitchView", &BikeCamera::cameraSwitchView);
-  r.field("BikeUI", &BikeCamera::BikeUI);
-  r.field("lineOfSightMask", &BikeCamera::lineOfSightMask);
-  r.field("Switch", &BikeCamera::Switch);
-  r.field("thisAngle", &BikeCamera::thisAngle);
-  r.field("restTime", &BikeCamera::restTime);
-  r.field("PLValue", &BikeCamera::PLValue);
+  platform::dumpedField(r, "target", &BikeCamera::target);
+  platform::dumpedField(r, "BikerMan", &BikeCamera::BikerMan);
+  platform::dumpedField(r, "smooth", &BikeCamera::smooth);
+  platform::dumpedField(r, "distance", &BikeCamera::distance);
+  platform::dumpedField(r, "height", &BikeCamera::height);
+  platform::dumpedField(r, "Angle", &BikeCamera::Angle);
+  platform::dumpedField(r, "cameraSwitchView", &BikeCamera::cameraSwitchView);
+  platform::dumpedField(r, "BikeUI", &BikeCamera::BikeUI);
+  platform::dumpedField(r, "lineOfSightMask", &BikeCamera::lineOfSightMask);
+  platform::dumpedField(r, "Switch", &BikeCamera::Switch);
+  platform::dumpedField(r, "thisAngle", &BikeCamera::thisAngle);
+  platform::dumpedField(r, "restTime", &BikeCamera::restTime);
+  platform::dumpedField(r, "PLValue", &BikeCamera::PLValue);
   r.method("BikeAccelForward", &BikeCamera::BikeAccelForward);
   r.method("BikeAccelBack", &BikeCamera::BikeAccelBack);
   r.method("BikeSteer", &BikeCamera::BikeSteer);

@@ -3,6 +3,7 @@
 #include "platform/app/engine_setup.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/time.h"
+#include "platform/data/field_writing.h"
 #include "platform/data/registry.h"
 #include "platform/render/light.h"
 #include "vehicles/bike/bike_camera.h"
@@ -34,8 +35,8 @@ void BikeSwitch::CurrentBikeActive(int current) {
 }
 
 SKIDLINE_REGISTER(BikeSwitch, "BikeSwitch") {
-  r.field("Bikes", &BikeSwitch::Bikes);
-  r.field("MyCamera", &BikeSwitch::MyCamera);
+  platform::dumpedField(r, "Bikes", &BikeSwitch::Bikes);
+  platform::dumpedField(r, "MyCamera", &BikeSwitch::MyCamera);
   r.method("CurrentBikeActive", &BikeSwitch::CurrentBikeActive);
 }
 
@@ -115,14 +116,14 @@ void PoliceLights::onFrame() {
 
 struct PoliceLightsFields {
   static void describe(TypeBuilder<PoliceLights>& r) {
-    r.field("activeLight", &PoliceLights::activeLight);
-    r.field("time", &PoliceLights::time);
-    r.field("policeAudioSource", &PoliceLights::policeAudioSource);
-    r.field("policeAudioClips", &PoliceLights::policeAudioClips);
-    r.field("RedLights", &PoliceLights::RedLights);
-    r.field("BlueLights", &PoliceLights::BlueLights);
-    r.field("timer", &PoliceLights::timer);
-    r.field("lightNum", &PoliceLights::lightNum);
+    platform::dumpedField(r, "activeLight", &PoliceLights::activeLight);
+    platform::dumpedField(r, "time", &PoliceLights::time);
+    platform::dumpedField(r, "policeAudioSource", &PoliceLights::policeAudioSource);
+    platform::dumpedField(r, "policeAudioClips", &PoliceLights::policeAudioClips);
+    platform::dumpedField(r, "RedLights", &PoliceLights::RedLights);
+    platform::dumpedField(r, "BlueLights", &PoliceLights::BlueLights);
+    platform::dumpedField(r, "timer", &PoliceLights::timer);
+    platform::dumpedField(r, "lightNum", &PoliceLights::lightNum);
   }
 };
 SKIDLINE_REGISTER(PoliceLights, "PoliceLights") { PoliceLightsFields::describe(r); }
@@ -137,11 +138,11 @@ void RearLookAt::onFrame() {
 }
 
 SKIDLINE_REGISTER(RearLookAt, "RearLookAt") {
-  r.field("target", &RearLookAt::target);
-  r.field("position", &RearLookAt::position);
+  platform::dumpedField(r, "target", &RearLookAt::target);
+  platform::dumpedField(r, "position", &RearLookAt::position);
 }
 
 SKIDLINE_REGISTER(GizmoObject, "GizmoObject") {
-  r.field("GColor", &GizmoObject::GColor);
-  r.field("GSize", &GizmoObject::GSize);
+  platform::dumpedField(r, "GColor", &GizmoObject::GColor);
+  platform::dumpedField(r, "GSize", &GizmoObject::GSize);
 }

@@ -5,6 +5,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
+#include "platform/data/field_writing.h"
 #include "platform/data/registry.h"
 #include "platform/input/input.h"
 #include "platform/physics/colliders.h"
@@ -407,108 +408,108 @@ void BikeControl::SetCountText() {
 SKIDLINE_ENUM(ControlMode, {{"simple", ControlMode::simple}, {"touch", ControlMode::touch}});
 
 SKIDLINE_RECORD(ConnectWheel) {
-  r.field("wheelFront", &ConnectWheel::wheelFront);
-  r.field("wheelBack", &ConnectWheel::wheelBack);
-  r.field("AxleFront", &ConnectWheel::AxleFront);
-  r.field("AxleBack", &ConnectWheel::AxleBack);
+  platform::dumpedField(r, "wheelFront", &ConnectWheel::wheelFront);
+  platform::dumpedField(r, "wheelBack", &ConnectWheel::wheelBack);
+  platform::dumpedField(r, "AxleFront", &ConnectWheel::AxleFront);
+  platform::dumpedField(r, "AxleBack", &ConnectWheel::AxleBack);
 }
 SKIDLINE_RECORD(WheelSetting) {
-  r.field("Radius", &WheelSetting::Radius);
-  r.field("Weight", &WheelSetting::Weight);
-  r.field("Distance", &WheelSetting::Distance);
+  platform::dumpedField(r, "Radius", &WheelSetting::Radius);
+  platform::dumpedField(r, "Weight", &WheelSetting::Weight);
+  platform::dumpedField(r, "Distance", &WheelSetting::Distance);
 }
 SKIDLINE_RECORD(BikeWheels) {
-  r.field("wheels", &BikeWheels::wheels);
-  r.field("setting", &BikeWheels::setting);
+  platform::dumpedField(r, "wheels", &BikeWheels::wheels);
+  platform::dumpedField(r, "setting", &BikeWheels::setting);
 }
-SKIDLINE_RECORD(BikeLights) { r.field("brakeLights", &BikeLights::brakeLights); }
+SKIDLINE_RECORD(BikeLights) { platform::dumpedField(r, "brakeLights", &BikeLights::brakeLights); }
 SKIDLINE_RECORD(BikeSounds) {
-  r.field("IdleEngine", &BikeSounds::IdleEngine);
-  r.field("LowEngine", &BikeSounds::LowEngine);
-  r.field("HighEngine", &BikeSounds::HighEngine);
-  r.field("lowCrash", &BikeSounds::lowCrash);
-  r.field("nitro", &BikeSounds::nitro);
-  r.field("switchGear", &BikeSounds::switchGear);
+  platform::dumpedField(r, "IdleEngine", &BikeSounds::IdleEngine);
+  platform::dumpedField(r, "LowEngine", &BikeSounds::LowEngine);
+  platform::dumpedField(r, "HighEngine", &BikeSounds::HighEngine);
+  platform::dumpedField(r, "lowCrash", &BikeSounds::lowCrash);
+  platform::dumpedField(r, "nitro", &BikeSounds::nitro);
+  platform::dumpedField(r, "switchGear", &BikeSounds::switchGear);
 }
 SKIDLINE_RECORD(BikeParticles) {
-  r.field("brakeParticlePrefab", &BikeParticles::brakeParticlePrefab);
-  r.field("shiftParticle1", &BikeParticles::shiftParticle1);
-  r.field("shiftParticle2", &BikeParticles::shiftParticle2);
+  platform::dumpedField(r, "brakeParticlePrefab", &BikeParticles::brakeParticlePrefab);
+  platform::dumpedField(r, "shiftParticle1", &BikeParticles::shiftParticle1);
+  platform::dumpedField(r, "shiftParticle2", &BikeParticles::shiftParticle2);
 }
 SKIDLINE_RECORD(HitGround) {
-  r.field("tag", &HitGround::tag);
-  r.field("grounded", &HitGround::grounded);
-  r.field("brakeSound", &HitGround::brakeSound);
-  r.field("groundSound", &HitGround::groundSound);
-  r.field("brakeColor", &HitGround::brakeColor);
+  platform::dumpedField(r, "tag", &HitGround::tag);
+  platform::dumpedField(r, "grounded", &HitGround::grounded);
+  platform::dumpedField(r, "brakeSound", &HitGround::brakeSound);
+  platform::dumpedField(r, "groundSound", &HitGround::groundSound);
+  platform::dumpedField(r, "brakeColor", &HitGround::brakeColor);
 }
 SKIDLINE_RECORD(BikeSetting) {
-  r.field("showNormalGizmos", &BikeSetting::showNormalGizmos);
-  r.field("hitGround", &BikeSetting::hitGround);
-  r.field("bikerMan", &BikeSetting::bikerMan);
-  r.field("cameraSwitchView", &BikeSetting::cameraSwitchView);
-  r.field("MainBody", &BikeSetting::MainBody);
-  r.field("bikeSteer", &BikeSetting::bikeSteer);
-  r.field("maxWheelie", &BikeSetting::maxWheelie);
-  r.field("speedWheelie", &BikeSetting::speedWheelie);
-  r.field("slipBrake", &BikeSetting::slipBrake);
-  r.field("springs", &BikeSetting::springs);
-  r.field("dampers", &BikeSetting::dampers);
-  r.field("bikePower", &BikeSetting::bikePower);
-  r.field("shiftPower", &BikeSetting::shiftPower);
-  r.field("brakePower", &BikeSetting::brakePower);
-  r.field("shiftCentre", &BikeSetting::shiftCentre);
-  r.field("maxSteerAngle", &BikeSetting::maxSteerAngle);
-  r.field("maxTurn", &BikeSetting::maxTurn);
-  r.field("shiftDownRPM", &BikeSetting::shiftDownRPM);
-  r.field("shiftUpRPM", &BikeSetting::shiftUpRPM);
-  r.field("idleRPM", &BikeSetting::idleRPM);
-  r.field("stiffness", &BikeSetting::stiffness);
-  r.field("automaticGear", &BikeSetting::automaticGear);
-  r.field("gears", &BikeSetting::gears);
-  r.field("LimitBackwardSpeed", &BikeSetting::LimitBackwardSpeed);
-  r.field("LimitForwardSpeed", &BikeSetting::LimitForwardSpeed);
+  platform::dumpedField(r, "showNormalGizmos", &BikeSetting::showNormalGizmos);
+  platform::dumpedField(r, "hitGround", &BikeSetting::hitGround);
+  platform::dumpedField(r, "bikerMan", &BikeSetting::bikerMan);
+  platform::dumpedField(r, "cameraSwitchView", &BikeSetting::cameraSwitchView);
+  platform::dumpedField(r, "MainBody", &BikeSetting::MainBody);
+  platform::dumpedField(r, "bikeSteer", &BikeSetting::bikeSteer);
+  platform::dumpedField(r, "maxWheelie", &BikeSetting::maxWheelie);
+  platform::dumpedField(r, "speedWheelie", &BikeSetting::speedWheelie);
+  platform::dumpedField(r, "slipBrake", &BikeSetting::slipBrake);
+  platform::dumpedField(r, "springs", &BikeSetting::springs);
+  platform::dumpedField(r, "dampers", &BikeSetting::dampers);
+  platform::dumpedField(r, "bikePower", &BikeSetting::bikePower);
+  platform::dumpedField(r, "shiftPower", &BikeSetting::shiftPower);
+  platform::dumpedField(r, "brakePower", &BikeSetting::brakePower);
+  platform::dumpedField(r, "shiftCentre", &BikeSetting::shiftCentre);
+  platform::dumpedField(r, "maxSteerAngle", &BikeSetting::maxSteerAngle);
+  platform::dumpedField(r, "maxTurn", &BikeSetting::maxTurn);
+  platform::dumpedField(r, "shiftDownRPM", &BikeSetting::shiftDownRPM);
+  platform::dumpedField(r, "shiftUpRPM", &BikeSetting::shiftUpRPM);
+  platform::dumpedField(r, "idleRPM", &BikeSetting::idleRPM);
+  platform::dumpedField(r, "stiffness", &BikeSetting::stiffness);
+  platform::dumpedField(r, "automaticGear", &BikeSetting::automaticGear);
+  platform::dumpedField(r, "gears", &BikeSetting::gears);
+  platform::dumpedField(r, "LimitBackwardSpeed", &BikeSetting::LimitBackwardSpeed);
+  platform::dumpedField(r, "LimitForwardSpeed", &BikeSetting::LimitForwardSpeed);
 }
 
 void BikeControl::registerFields(TypeBuilder<BikeControl>& r) {
-  r.field("countText", &BikeControl::countText);
-  r.field("winText", &BikeControl::winText);
-  r.field("controlMode", &BikeControl::controlMode);
-  r.field("activeControl", &BikeControl::activeControl);
-  r.field("bikeWheels", &BikeControl::bikeWheels);
-  r.field("bikeLights", &BikeControl::bikeLights);
-  r.field("bikeSounds", &BikeControl::bikeSounds);
-  r.field("bikeParticles", &BikeControl::bikeParticles);
-  r.field("bikeSetting", &BikeControl::bikeSetting);
-  r.field("grounded", &BikeControl::grounded);
-  r.field("crash", &BikeControl::crash);
-  r.field("steer", &BikeControl::steer);
-  r.field("brake", &BikeControl::brake);
-  r.field("Backward", &BikeControl::Backward);
-  r.field("steer2", &BikeControl::steer2);
-  r.field("curTorque", &BikeControl::curTorque);
-  r.field("powerShift", &BikeControl::powerShift);
-  r.field("shift", &BikeControl::shift);
-  r.field("speed", &BikeControl::speed);
-  r.field("currentGear", &BikeControl::currentGear);
-  r.field("NeutralGear", &BikeControl::NeutralGear);
-  r.field("motorRPM", &BikeControl::motorRPM);
-  r.field("accelFwd", &BikeControl::accelFwd);
-  r.field("accelBack", &BikeControl::accelBack);
-  r.field("steerAmount", &BikeControl::steerAmount);
-  r.field("count", &BikeControl::count);
-  r.field("MotorRotation", &BikeControl::MotorRotation);
-  r.field("slip", &BikeControl::slip);
-  r.field("accel", &BikeControl::accel);
-  r.field("shifmotor", &BikeControl::shifmotor);
-  r.field("flipRotate", &BikeControl::flipRotate);
-  r.field("shiftDelay", &BikeControl::shiftDelay);
-  r.field("Pitch", &BikeControl::Pitch);
-  r.field("PitchDelay", &BikeControl::PitchDelay);
-  r.field("shiftTime", &BikeControl::shiftTime);
-  r.field("wantedRPM", &BikeControl::wantedRPM);
-  r.field("shifting", &BikeControl::shifting);
-  r.field("Wheelie", &BikeControl::Wheelie);
+  platform::dumpedField(r, "countText", &BikeControl::countText);
+  platform::dumpedField(r, "winText", &BikeControl::winText);
+  platform::dumpedField(r, "controlMode", &BikeControl::controlMode);
+  platform::dumpedField(r, "activeControl", &BikeControl::activeControl);
+  platform::dumpedField(r, "bikeWheels", &BikeControl::bikeWheels);
+  platform::dumpedField(r, "bikeLights", &BikeControl::bikeLights);
+  platform::dumpedField(r, "bikeSounds", &BikeControl::bikeSounds);
+  platform::dumpedField(r, "bikeParticles", &BikeControl::bikeParticles);
+  platform::dumpedField(r, "bikeSetting", &BikeControl::bikeSetting);
+  platform::dumpedField(r, "grounded", &BikeControl::grounded);
+  platform::dumpedField(r, "crash", &BikeControl::crash);
+  platform::dumpedField(r, "steer", &BikeControl::steer);
+  platform::dumpedField(r, "brake", &BikeControl::brake);
+  platform::dumpedField(r, "Backward", &BikeControl::Backward);
+  platform::dumpedField(r, "steer2", &BikeControl::steer2);
+  platform::dumpedField(r, "curTorque", &BikeControl::curTorque);
+  platform::dumpedField(r, "powerShift", &BikeControl::powerShift);
+  platform::dumpedField(r, "shift", &BikeControl::shift);
+  platform::dumpedField(r, "speed", &BikeControl::speed);
+  platform::dumpedField(r, "currentGear", &BikeControl::currentGear);
+  platform::dumpedField(r, "NeutralGear", &BikeControl::NeutralGear);
+  platform::dumpedField(r, "motorRPM", &BikeControl::motorRPM);
+  platform::dumpedField(r, "accelFwd", &BikeControl::accelFwd);
+  platform::dumpedField(r, "accelBack", &BikeControl::accelBack);
+  platform::dumpedField(r, "steerAmount", &BikeControl::steerAmount);
+  platform::dumpedField(r, "count", &BikeControl::count);
+  platform::dumpedField(r, "MotorRotation", &BikeControl::MotorRotation);
+  platform::dumpedField(r, "slip", &BikeControl::slip);
+  platform::dumpedField(r, "accel", &BikeControl::accel);
+  platform::dumpedField(r, "shifmotor", &BikeControl::shifmotor);
+  platform::dumpedField(r, "flipRotate", &BikeControl::flipRotate);
+  platform::dumpedField(r, "shiftDelay", &BikeControl::shiftDelay);
+  platform::dumpedField(r, "Pitch", &BikeControl::Pitch);
+  platform::dumpedField(r, "PitchDelay", &BikeControl::PitchDelay);
+  platform::dumpedField(r, "shiftTime", &BikeControl::shiftTime);
+  platform::dumpedField(r, "wantedRPM", &BikeControl::wantedRPM);
+  platform::dumpedField(r, "shifting", &BikeControl::shifting);
+  platform::dumpedField(r, "Wheelie", &BikeControl::Wheelie);
   r.method("ShiftUp", &BikeControl::ShiftUp);
   r.method("ShiftDown", &BikeControl::ShiftDown);
   r.method("SetCountText", &BikeControl::SetCountText);
