@@ -113,21 +113,40 @@ class GlRenderer : public RenderDevice {
     int layer;
     MeshRenderer* renderer;
   };
+  // Texture names point into the renderer's own fields, which outlive the frame's drawing, so
+  // making a key per instance copies no string.
   struct BatchKey {
     const Mesh* mesh;
-    std::string texture;
+    const std::string* texture;
     bool transparent;
     bool vertexAlpha;
     bool cull;
     bool castShadows;
     float texScale, metallic, roughness;
     Vec3 emission;
-    std::string normalMap, emissionMap;
+    const std::string* normalMap;
+    const std::string* emissionMap;
+    auto lookFields() const;  // everything that tells two looks apart, as a tuple of references
     bool operator<(const BatchKey& o) const;
+    static bool sameLook(const BatchKey& a, const BatchKey& b);
+    static bool sameMesh(const BatchKey& a, const BatchKey& b) { return a.mesh == b.mesh; }
   };
   struct Batch {
+    const BatchKey* key = nullptr;
     std::shared_ptr<Mesh> mesh;
     std::vector<const Instance*> items;
+  };
+  // The frame's instances sorted into groups once (by look, and by mesh for the shadow map);
+  // each camera only fills the groups it sees.
+  struct Grouping {
+    std::vector<int> groupOf;     // per instance; -1 when it takes no part
+    std::vector<Batch> groups;    // in draw order (opaque before transparent)
+    std::vector<Batch*> visible;  // the groups one pass draws
+    // Instances in `order` (sorted by key) form a new group wherever the key changes.
+    template <class KeyAt>
+    void fill(const std::vector<int>& order, const std::vector<std::pair<std::shared_ptr<Mesh>, BatchKey>>& instances,
+              KeyAt keyAt, bool (*same)(const BatchKey&, const BatchKey&));
+    void clearItems();
   };
   struct SceneLights;
 
@@ -144,7 +163,12 @@ class GlRenderer : public RenderDevice {
   void collect(Engine& engine);
   void drawCamera(Camera& camera, RenderImage& target);
   void drawShadowMap(const Vec3& sunDir, const Camera& camera, float far, Mat4& shadowMatrix);
-  void drawBatches(GlProgram& program, const std::vector<std::pair<BatchKey, Batch>>& batches, bool shadowPass);
+  void drawBatches(GlProgram& program, const std::vector<Batch*>& batches, bool shadowPass);
+  // Sorts the collected instances into look and shadow groups.
+  void groupInstances();
+  // Fills the groups with the instances that `seen` accepts (defined beside its callers).
+  template <class Seen>
+  void collectVisible(Grouping& grouping, Seen&& seen, bool markVisible);
   void bindInstances(const std::vector<const Instance*>& items);
   void drawSky(const Mat4& viewProj, Vec3 cameraPos, Vec3 sunDir, Vec3 sunColor, int cubeFace = -1);
   // The sky seen in every direction, for reflections; drawn again only when the sun changes.
@@ -184,6 +208,9 @@ class GlRenderer : public RenderDevice {
   // This frame's drawables.
   std::vector<Instance> instances_;
   std::vector<std::pair<std::shared_ptr<Mesh>, BatchKey>> instanceKeys_;
+  std::vector<BatchKey> shadowKeys_;  // per instance: its mesh alone
+  std::vector<int> order_;
+  Grouping looks_, shadowGroups_;
   std::vector<Light*> lights_;
   Engine* engine_ = nullptr;
   std::vector<float> dynamicVertices_;

@@ -93,11 +93,64 @@ struct GlRenderer::SceneLights {
   float dir[4 * glsl::kMaxLights] = {};
 };
 
-bool GlRenderer::BatchKey::operator<(const BatchKey& o) const {
-  return std::tie(transparent, mesh, texture, vertexAlpha, cull, castShadows, texScale, metallic, roughness, emission.x,
-                  emission.y, emission.z, normalMap, emissionMap) <
-         std::tie(o.transparent, o.mesh, o.texture, o.vertexAlpha, o.cull, o.castShadows, o.texScale, o.metallic, o.roughness,
-                  o.emission.x, o.emission.y, o.emission.z, o.normalMap, o.emissionMap);
+namespace {
+const std::string kNoTexture;
+}  // namespace
+
+auto GlRenderer::BatchKey::lookFields() const {
+  return std::tie(transparent, mesh, *texture, vertexAlpha, cull, castShadows, texScale, metallic, roughness, emission.x,
+                  emission.y, emission.z, *normalMap, *emissionMap);
+}
+bool GlRenderer::BatchKey::operator<(const BatchKey& o) const { return lookFields() < o.lookFields(); }
+bool GlRenderer::BatchKey::sameLook(const BatchKey& a, const BatchKey& b) { return a.lookFields() == b.lookFields(); }
+
+template <class KeyAt>
+void GlRenderer::Grouping::fill(const std::vector<int>& order,
+                                const std::vector<std::pair<std::shared_ptr<Mesh>, BatchKey>>& instances, KeyAt keyAt,
+                                bool (*same)(const BatchKey&, const BatchKey&)) {
+  groupOf.assign(instances.size(), -1);
+  size_t used = 0;
+  const BatchKey* last = nullptr;
+  for (int i : order) {
+    const BatchKey& k = keyAt(i);
+    if (!last || !same(*last, k)) {
+      if (used == groups.size()) groups.emplace_back();
+      Batch& g = groups[used++];
+      g.key = &k;
+      g.mesh = instances[static_cast<size_t>(i)].first;
+      g.items.clear();
+      last = &k;
+    }
+    groupOf[static_cast<size_t>(i)] = static_cast<int>(used - 1);
+  }
+  groups.resize(used);
+}
+
+void GlRenderer::Grouping::clearItems() {
+  for (Batch& g : groups) g.items.clear();
+  visible.clear();
+}
+
+void GlRenderer::groupInstances() {
+  const size_t n = instanceKeys_.size();
+  shadowKeys_.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const BatchKey& key = instanceKeys_[i].second;
+    shadowKeys_[i] = BatchKey{key.mesh, &kNoTexture, false, false, false, true, 1, 0, 1, {}, &kNoTexture, &kNoTexture};
+  }
+  // The keys stay where they are until the next frame's collect, so groups point at them.
+  auto look = [&](int i) -> const BatchKey& { return instanceKeys_[static_cast<size_t>(i)].second; };
+  order_.resize(n);
+  for (size_t i = 0; i < n; ++i) order_[i] = static_cast<int>(i);
+  std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return look(a) < look(b); });
+  looks_.fill(order_, instanceKeys_, look, BatchKey::sameLook);
+  // Shadow groups: casters only, by mesh.
+  order_.clear();
+  for (size_t i = 0; i < n; ++i)
+    if (instanceKeys_[i].second.castShadows) order_.push_back(static_cast<int>(i));
+  std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) { return shadowKeys_[a].mesh < shadowKeys_[b].mesh; });
+  shadowGroups_.fill(
+      order_, instanceKeys_, [&](int i) -> const BatchKey& { return shadowKeys_[static_cast<size_t>(i)]; }, BatchKey::sameMesh);
 }
 
 void GlRenderer::collect(Engine& engine) {
@@ -127,7 +180,7 @@ void GlRenderer::collect(Engine& engine) {
     inst.renderer = r;
     BatchKey key;
     key.mesh = mesh.get();
-    key.texture = r->texture;
+    key.texture = &r->texture;
     key.vertexAlpha = r->vertexColorAlpha;
     key.transparent = r->vertexColorAlpha || r->color.a < 0.999f;
     // Built-in primitives are closed and wound consistently; meshes built in code are drawn two-sided.
@@ -141,16 +194,34 @@ void GlRenderer::collect(Engine& engine) {
         mat.hasProperty("_Roughness") ? clamp01(mat.getFloat("_Roughness")) : 1.0f - 0.75f * clamp01(mat.getFloat("_Glossiness"));
     Vec4 e = mat.getVector("_Emission");
     key.emission = {e.x, e.y, e.z};
-    auto map = [&](const char* name) {
+    auto map = [&](const char* name) -> const std::string* {
       auto it = mat.textures().find(name);
-      return it == mat.textures().end() ? std::string() : it->second.procedural;
+      return it == mat.textures().end() ? &kNoTexture : &it->second.procedural;
     };
     key.normalMap = map("_NormalMap");
     key.emissionMap = map("_EmissionMap");
     instances_.push_back(inst);
     instanceKeys_.emplace_back(mesh, std::move(key));
   });
+  groupInstances();
   lights_ = Light::allLights();
+}
+
+template <class Seen>
+void GlRenderer::collectVisible(Grouping& grouping, Seen&& seen, bool markVisible) {
+  grouping.clearItems();
+  for (size_t i = 0; i < instances_.size(); ++i) {
+    int g = grouping.groupOf[i];
+    if (g < 0) continue;
+    const Instance& inst = instances_[i];
+    if (!seen(inst)) continue;
+    Batch& b = grouping.groups[static_cast<size_t>(g)];
+    if (b.items.empty()) grouping.visible.push_back(&b);
+    b.items.push_back(&inst);
+    if (markVisible) inst.renderer->setVisible(true);
+  }
+  // Groups in their sorted order, as the keys put them.
+  std::sort(grouping.visible.begin(), grouping.visible.end());
 }
 
 void GlRenderer::bindInstances(const std::vector<const Instance*>& items) {
@@ -174,8 +245,10 @@ void GlRenderer::bindInstances(const std::vector<const Instance*>& items) {
   glVertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, stride, ptr(25));
 }
 
-void GlRenderer::drawBatches(GlProgram& program, const std::vector<std::pair<BatchKey, Batch>>& batches, bool shadowPass) {
-  for (auto& [key, batch] : batches) {
+void GlRenderer::drawBatches(GlProgram& program, const std::vector<Batch*>& batches, bool shadowPass) {
+  for (const Batch* each : batches) {
+    const Batch& batch = *each;
+    const BatchKey& key = *batch.key;
     if (shadowPass && !key.castShadows) continue;
     GpuMesh* g = gpuMesh(batch.mesh);
     if (!g || g->indexCount == 0) continue;
@@ -187,20 +260,20 @@ void GlRenderer::drawBatches(GlProgram& program, const std::vector<std::pair<Bat
     bindInstances(batch.items);
     if (!shadowPass) {
       glActiveTexture(GL_TEXTURE0);
-      glBindTexture(GL_TEXTURE_2D, proceduralTexture(key.texture));
+      glBindTexture(GL_TEXTURE_2D, proceduralTexture(*key.texture));
       glUniform1i(program.loc("uVertexAlpha"), key.vertexAlpha ? 1 : 0);
       glUniform1f(program.loc("uTexScale"), key.texScale);
       glUniform1f(program.loc("uMetallic"), key.metallic);
       glUniform1f(program.loc("uRoughness"), key.roughness);
-      glUniform1i(program.loc("uHasNormalMap"), key.normalMap.empty() ? 0 : 1);
-      glUniform1i(program.loc("uHasEmissionMap"), key.emissionMap.empty() ? 0 : 1);
-      if (!key.normalMap.empty()) {
+      glUniform1i(program.loc("uHasNormalMap"), key.normalMap->empty() ? 0 : 1);
+      glUniform1i(program.loc("uHasEmissionMap"), key.emissionMap->empty() ? 0 : 1);
+      if (!key.normalMap->empty()) {
         glActiveTexture(GL_TEXTURE2);
-        glBindTexture(GL_TEXTURE_2D, proceduralTexture(key.normalMap));
+        glBindTexture(GL_TEXTURE_2D, proceduralTexture(*key.normalMap));
       }
-      if (!key.emissionMap.empty()) {
+      if (!key.emissionMap->empty()) {
         glActiveTexture(GL_TEXTURE3);
-        glBindTexture(GL_TEXTURE_2D, proceduralTexture(key.emissionMap));
+        glBindTexture(GL_TEXTURE_2D, proceduralTexture(*key.emissionMap));
       }
       glActiveTexture(GL_TEXTURE0);
       glUniform3f(program.loc("uEmission"), key.emission.x, key.emission.y, key.emission.z);
@@ -275,17 +348,9 @@ void GlRenderer::drawShadowMap(const Vec3& sunDir, const Camera& camera, float f
   glUniformMatrix4fv(shadow_.loc("uViewProj"), 1, GL_FALSE, viewProj.m);
   Plane planes[6];
   frustumPlanes(viewProj, planes);
-  std::map<BatchKey, Batch> grouped;
-  for (size_t i = 0; i < instances_.size(); ++i) {
-    const BatchKey& key = instanceKeys_[i].second;
-    if (!key.castShadows || !sphereVisible(planes, instances_[i].center, instances_[i].radius)) continue;
-    BatchKey k{key.mesh, {}, false, false, false, true, 1, 0, 1, {}, {}, {}};
-    Batch& b = grouped[k];
-    b.mesh = instanceKeys_[i].first;
-    b.items.push_back(&instances_[i]);
-  }
-  std::vector<std::pair<BatchKey, Batch>> batches(grouped.begin(), grouped.end());
-  drawBatches(shadow_, batches, true);
+  collectVisible(
+      shadowGroups_, [&](const Instance& inst) { return sphereVisible(planes, inst.center, inst.radius); }, false);
+  drawBatches(shadow_, shadowGroups_.visible, true);
   glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
@@ -496,17 +561,11 @@ void GlRenderer::drawCamera(Camera& camera, RenderImage& target) {
   auto groupStart = std::chrono::steady_clock::now();
   Plane planes[6];
   frustumPlanes(viewProj, planes);
-  std::map<BatchKey, Batch> grouped;
-  for (size_t i = 0; i < instances_.size(); ++i) {
-    const Instance& inst = instances_[i];
-    if (!((camera.cullingMask >> inst.layer) & 1)) continue;
-    if (!sphereVisible(planes, inst.center, inst.radius)) continue;
-    Batch& b = grouped[instanceKeys_[i].second];
-    b.mesh = instanceKeys_[i].first;
-    b.items.push_back(&inst);
-    inst.renderer->setVisible(true);
-  }
-  std::vector<std::pair<BatchKey, Batch>> batches(grouped.begin(), grouped.end());  // opaque first (key order)
+  const int mask = camera.cullingMask;
+  collectVisible(
+      looks_, [&](const Instance& inst) { return ((mask >> inst.layer) & 1) && sphereVisible(planes, inst.center, inst.radius); },
+      true);
+  const std::vector<Batch*>& batches = looks_.visible;  // opaque first (key order)
   stats_.prepareMs += msSince(groupStart);
 
   glEnable(GL_DEPTH_TEST);
