@@ -68,7 +68,8 @@ void ControlsMenu::onFrame() {
   }
   if (engine().frameCount() < listenFrom_) return;
   std::optional<KeyCode> key = Controls::keyPressed();
-  if (key == KeyCode::Escape) {
+  // Escape, or a pad button while a key is awaited (a pad player has no Escape), keeps the old one.
+  if (key == KeyCode::Escape || (!listeningPad_ && Controls::padPressed())) {
     finishListening();
     return;
   }
@@ -98,7 +99,7 @@ void ControlsMenu::refresh() {
   if (auto* t = widget<platform::Text>("status"))
     t->setText(listening_.empty() ? "Choose a cell and press Enter (or click it), then the new key or pad control"
                : listeningPad_    ? "Press a pad button, or push a stick or trigger (Esc: keep as it was)"
-                                  : "Press the new key (Esc: keep as it was)");
+                                  : "Press the new key (Esc or a pad button: keep as it was)");
 }
 
 SKIDLINE_REGISTER(ControlsMenu, "ControlsMenu") {
