@@ -1,9 +1,9 @@
 #pragma once
 // The Controls screen: one row per action of the game with its keyboard key and gamepad control.
 // A click (or Submit) on a key or pad cell waits for the next key or pad press and binds it;
-// Escape (or a pad button while a key is awaited) stops waiting. Rows whose bindings clash show which other actions share them. The
-// widgets are authored: for an action "throttle" the buttons "throttleKey" and "throttlePad" and
-// the label "throttleNote" under the canvas, and a label "status" for the prompt.
+// Escape (or a pad button while a key is awaited) stops waiting. Rows whose bindings clash show which other actions share them.
+// The widgets are authored: for an action "throttle" the buttons "throttleKey" and "throttlePad" and the label "throttleNote"
+// under the canvas, and a label "status" for the prompt.
 #include <string>
 
 #include "platform/core/component.h"
