@@ -29,7 +29,7 @@ constexpr int kWarmUpFrames = 1800;  // 30 s: cars up to speed, skids laid and t
 
 std::string coursePath() { return bench::assetsDir() + "/scenes/arcade_course.json"; }
 
-long fixedSteps(Engine& engine) { return std::lround(engine.time().fixedTime / engine.time().fixedDeltaTime); }
+long fixedSteps(Engine& engine) { return std::lround(engine.time().fixedTime / engine.timeSettings().fixedDeltaTime); }
 
 void BM_EightAICarsRace(benchmark::State& state) {
   bench::GameRun run;

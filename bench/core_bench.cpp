@@ -36,7 +36,7 @@ void BM_SteadyFrame(benchmark::State& state) {
     o.addComponent<Spinner>();
     o.addComponent<Pusher>();
   }
-  const double dt = engine.time().fixedDeltaTime;  // exactly one fixed step per frame
+  const double dt = engine.timeSettings().fixedDeltaTime;  // exactly one fixed step per frame
   // Warm up: starts run, unused callback lists are left and compacted.
   for (int i = 0; i < 10; ++i) engine.runFrame(dt);
 

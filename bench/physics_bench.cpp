@@ -54,7 +54,7 @@ struct GameCars {
   PhysicsWorld& world;
   std::vector<WheelCollider*> wheels;
   GameCars() : world(engine.addSystem(std::make_unique<PhysicsWorld>())) {
-    engine.time().fixedDeltaTime = kStep;
+    engine.timeSettings().fixedDeltaTime = kStep;
     float half = terrainSize() / 2;
     Object& ground = engine.createObject("Ground");
     ground.transform().setPosition({-half, 0, -half});

@@ -31,7 +31,7 @@ GameRun::GameRun(bool render) {
   auto clock = std::make_unique<SimulatedClock>();
   clock_ = clock.get();
   engine_ = std::make_unique<Engine>(std::move(clock));
-  engine_->time().fixedDeltaTime = kFixedStep;
+  engine_->timeSettings().fixedDeltaTime = kFixedStep;
   RunOptions run;
   run.headless = true;
   run.render = render;

@@ -82,7 +82,7 @@ Json dumpState(Engine& engine) {
   const SceneManager& scenes = engine.scenes();
   d["frame"] = engine.frameCount();
   d["time"] = dumpNumber(engine.time().time, 6);
-  d["timeScale"] = dumpNumber(engine.time().timeScale, 6);
+  d["timeScale"] = dumpNumber(engine.timeSettings().timeScale, 6);
   d["scene"] = scenes.activeScene().name;
   Json open = Json::array();
   for (auto& s : scenes.openScenes()) open.push_back(s.name);

@@ -173,7 +173,7 @@ int Session::run() {
   engine_ = std::make_unique<Engine>(std::move(clock));
   Engine& engine = *engine_;
   engine.setStore(&store);
-  engine.time().fixedDeltaTime = static_cast<float>(options_.fixedDt);
+  engine.timeSettings().fixedDeltaTime = static_cast<float>(options_.fixedDt);
 
   std::string error;
   std::vector<std::string> buildList;
@@ -270,7 +270,7 @@ int runWindowed(const RunnerOptions& options) {
   {
     Engine engine(std::move(clock));
     engine.setStore(&store);
-    engine.time().fixedDeltaTime = static_cast<float>(options.fixedDt);
+    engine.timeSettings().fixedDeltaTime = static_cast<float>(options.fixedDt);
     RunOptions run = options.run;
     run.headless = false;
     run.render = true;

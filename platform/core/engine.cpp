@@ -574,7 +574,7 @@ void Engine::destroyScene(SceneId scene) {
 // ---------------------------------------------------------------- the frame
 
 void Engine::runFixedSteps() {
-  const float step = time_.fixedDeltaTime;
+  const float step = timeSettings_.fixedDeltaTime;
   // Fixed steps catch up with scaled game time; with time scale 0 none run.
   int guard = 0;
   while (time_.fixedTime + step <= time_.time + 1e-7 && guard++ < 1000) {
@@ -595,7 +595,7 @@ void Engine::runFrame(double unscaledDt) {
   if (!std::isfinite(unscaledDt) || unscaledDt < 0) unscaledDt = 0;
   time_.unscaledDeltaTime = static_cast<float>(unscaledDt);
   time_.unscaledTime += unscaledDt;
-  time_.deltaTime = std::min(static_cast<float>(unscaledDt), time_.maximumDeltaTime) * time_.timeScale;
+  time_.deltaTime = std::min(static_cast<float>(unscaledDt), timeSettings_.maximumDeltaTime) * timeSettings_.timeScale;
   time_.time += time_.deltaTime;
   {
     DispatchScope guard(*this);

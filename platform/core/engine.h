@@ -34,22 +34,25 @@ class EngineSystem {
   virtual void objectDestroyed(Object& /*object*/) {}
 };
 
+// How the clock runs: set by the game (Time's setters) and by the runner's options.
+struct TimeSettings {
+  float fixedDeltaTime = 0.02f;          // s of scaled time per fixed step
+  float timeScale = 1;                   // scaled seconds per real second; 0 stands the game still
+  float maximumDeltaTime = 1.0f / 3.0f;  // s: a longer frame counts as this long (before scaling)
+  int targetFrameRate = -1;              // frames per second the frame limiter aims at; -1 none
+  int vSyncCount = 0;                    // display refreshes per frame; 0 off
+};
+
+// Where the clock stands: written only by the engine as frames run.
 struct TimeState {
-  float deltaTime = 0;
-  float unscaledDeltaTime = 0;
-  float frameDeltaTime = 0;
-  float fixedDeltaTime = 0.02f;
-  float timeScale = 1;
-  float maximumDeltaTime = 1.0f / 3.0f;
-  double time = 0;
-  double unscaledTime = 0;
-  double fixedTime = 0;
-  double sceneLoadTime = 0;
-  long frameCount = 0;
-  int targetFrameRate = -1;
-  int vSyncCount = 0;
-  bool inFixedStep = false;
-  double accumulator = 0;
+  float deltaTime = 0;          // s, scaled time the current frame added
+  float unscaledDeltaTime = 0;  // s, real (simulated) time of the current frame
+  double time = 0;              // s, scaled time since the start
+  double unscaledTime = 0;      // s, real (simulated) time since the start
+  double fixedTime = 0;         // s, scaled time the fixed steps have reached
+  double sceneLoadTime = 0;     // s, scaled time at the last scene load
+  long frameCount = 0;          // frames completed
+  bool inFixedStep = false;     // a fixed step is running
 };
 
 class Engine {
@@ -122,8 +125,9 @@ class Engine {
     return !c.destroyed() && isLive(o) && (includeInactive || o.activeInHierarchy());
   }
 
-  // Time.
-  TimeState& time() { return time_; }
+  // Time: the settings are the game's to change, the state is the engine's.
+  TimeSettings& timeSettings() { return timeSettings_; }
+  const TimeSettings& timeSettings() const { return timeSettings_; }
   const TimeState& time() const { return time_; }
   Clock& clock() { return *clock_; }
   double realtimeSinceStartup() { return clock_->now() - clockStart_; }
@@ -221,6 +225,7 @@ class Engine {
   static Engine* current_;
   std::unique_ptr<Clock> clock_;
   double clockStart_ = 0;
+  TimeSettings timeSettings_;
   TimeState time_;
   SceneManager scenes_;
   std::vector<std::unique_ptr<Object>> objects_;

@@ -19,7 +19,7 @@ using Json = nlohmann::json;
 void addWindow(Engine& engine, const RunOptions& options) {
   if (options.headless) return;
   std::string error;
-  auto context = GlContext::createWindow("Skidline", options.width, options.height, engine.time().vSyncCount > 0, error);
+  auto context = GlContext::createWindow("Skidline", options.width, options.height, engine.timeSettings().vSyncCount > 0, error);
   if (!context) {
     Log::error(error);
     return;

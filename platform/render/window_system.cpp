@@ -107,7 +107,7 @@ void WindowSystem::beginFrame() {
 
 void WindowSystem::endFrame() {
   // Keep the target frame rate unless the display's sync paces the frames.
-  int fps = engine_.time().targetFrameRate;
+  int fps = engine_.timeSettings().targetFrameRate;
   if (fps <= 0 || PlayerSettings::instance().getBool("vsync") || frameStart_ < 0) return;
   double wait = 1.0 / fps - (engine_.clock().now() - frameStart_);
   if (wait > 0) engine_.clock().sleepFor(std::min(wait, 1.0));

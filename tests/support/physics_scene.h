@@ -50,7 +50,7 @@ class PhysicsScene {
 
   PhysicsScene() : world(engine.addSystem(std::make_unique<platform::PhysicsWorld>())) {
     platform::Physics::resetSettings();
-    engine.time().fixedDeltaTime = kStep;
+    engine.timeSettings().fixedDeltaTime = kStep;
   }
   ~PhysicsScene() { platform::Physics::resetSettings(); }
 

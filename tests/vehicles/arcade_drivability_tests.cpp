@@ -46,7 +46,7 @@ class ArcadeDrive : public ::testing::Test {
     Log::clear();
     setCurrentRunOptions(RunOptions{});
     Physics::resetSettings();
-    engine.time().fixedDeltaTime = kStep;
+    engine.timeSettings().fixedDeltaTime = kStep;
     engine.addSystem(std::make_unique<PhysicsWorld>());
     input = &engine.addSystem(std::make_unique<InputSystem>());
     engine.scenes().setSource(std::make_unique<FileSceneSource>(SKIDLINE_ASSETS_DIR));
