@@ -73,23 +73,53 @@ class Component : public Lifetime {
     return hasCalls(memberKey(method));
   }
 
-  // Callbacks.
+  // Callbacks. One frame runs: pending scene load, input, fixed steps (each: onFixedStep, physics,
+  // contacts), onFrame, delayed calls and routines, animation (onIkPass), onLateFrame, rendering
+  // (onPostProcess), onGui, end-of-frame routines, then the frame's destructions (onDisable,
+  // onDestroy). Everything runs on the main thread. In any callback a component may create or
+  // destroy objects and components (destruction waits for the end of the frame; the destroyed one
+  // gets no further callbacks), enable or disable them, and request a scene load (applied at the
+  // start of the next frame; the last request of a frame wins).
+
+  // When the component is added (at once, even inside another callback) or its scene is loaded,
+  // before onEnable. Fields authored in the scene file are already set; references between objects
+  // of the same file are resolved.
   virtual void onCreate() {}
+  // After onCreate and whenever the component or its object becomes active again.
   virtual void onEnable() {}
+  // Once, before the component's first fixed step, frame or late frame (whichever comes first),
+  // when every object of its scene exists and has had onCreate. The place to look others up.
   virtual void onStart() {}
+  // Each fixed step (fixedDeltaTime of scaled time; none while the time scale is 0), before the
+  // physics step: forces, wheel torques, anything the physics must see this step.
   virtual void onFixedStep() { skipPhase(Phase::FixedStep); }
+  // Once per rendered frame, after the fixed steps: input, timers, per-frame game logic.
   virtual void onFrame() { skipPhase(Phase::Frame); }
+  // Once per rendered frame after all movement of the frame (frame steps, delayed calls, routines
+  // and animation): cameras and whatever follows moved objects.
   virtual void onLateFrame() { skipPhase(Phase::LateFrame); }
+  // The immediate-mode GUI pass, after the scene is rendered: draw with the GUI calls only.
   virtual void onGui() { skipPhase(Phase::Gui); }
+  // During an animator's update, after it posed the skeleton: set inverse-kinematics goals.
   virtual void onIkPass() { skipPhase(Phase::IkPass); }
-  // Full-screen pass of a camera's post-processing chain; the default copies through.
+  // Full-screen pass of a camera's post-processing chain, while that camera renders: read `source`
+  // and write `destination` only (no scene changes). Runs only when wantsPostProcess() is true;
+  // the default copies through.
   virtual bool wantsPostProcess() const { return false; }
   virtual void onPostProcess(RenderImage& source, RenderImage& destination);
+  // When the component or its object becomes inactive, and before onDestroy if it was enabled.
   virtual void onDisable() {}
+  // When the component goes: at the end of the frame of a destroy request, or at once when its
+  // scene is replaced. Release what it owns; the objects it refers to may already be gone.
   virtual void onDestroy() {}
+  // Contacts, after each physics step, in the order the pairs were found. Triggers report to the
+  // components of the trigger's object and of the other collider's object and its body's object.
+  // Enter the first step two colliders touch, stay each later step, exit the step they part (or one
+  // is disabled or destroyed). The collider given is the other one.
   virtual void onTriggerEnter(Collider&) {}
   virtual void onTriggerStay(Collider&) {}
   virtual void onTriggerExit(Collider&) {}
+  // The same for solid contacts, with the contact points and the relative velocity.
   virtual void onCollisionEnter(const Collision&) {}
   virtual void onCollisionStay(const Collision&) {}
   virtual void onCollisionExit(const Collision&) {}
