@@ -9,7 +9,8 @@
 //   SKIDLINE_FAMILY_ROW(LLBWin1, FinishTrigger, "Player", "Win")
 // The family provides `struct Row`, a constructor taking `const Row&` (the row lives for the whole
 // run), and `template <class T> static void describe(platform::TypeBuilder<T>&, const Row&)` that
-// registers the member's fields and operations.
+// registers the member's fields and operations. Fields and operations are registered on the
+// family's class (T is the family), so that code is made once for the whole family.
 
 namespace platform {
 template <class T>
@@ -29,4 +30,4 @@ class TypeBuilder;
     return row;                                            \
   }                                                        \
   Name::Name() : Family(SKIDLINE_CAT(rowOf_, Name)()) {}   \
-  SKIDLINE_REGISTER(Name, #Name) { Family::describe(r, SKIDLINE_CAT(rowOf_, Name)()); }
+  SKIDLINE_REGISTER_AS(Name, Family, #Name) { Family::describe(r, SKIDLINE_CAT(rowOf_, Name)()); }

@@ -44,8 +44,8 @@ void PauseManager::describe(platform::TypeBuilder<T>& r) {
   r.method("TogglePause", &T::TogglePause);
 }
 
-SKIDLINE_REGISTER(SumPause, "SumPause") { PauseManager::describe(r); }
-SKIDLINE_REGISTER(SumPause2, "SumPause2") { PauseManager::describe(r); }
+SKIDLINE_REGISTER_AS(SumPause, PauseManager, "SumPause") { PauseManager::describe(r); }
+SKIDLINE_REGISTER_AS(SumPause2, PauseManager, "SumPause2") { PauseManager::describe(r); }
 
 // ---------------------------------------------------------------- listeners
 

@@ -12,6 +12,8 @@
 //   SKIDLINE_ENUM(DriveType, {{"FrontWheelDrive", DriveType::FrontWheelDrive}, ...});
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -73,12 +75,26 @@ class EventBindings {
 bool callMethod(Object& target, const std::string& component, const std::string& method, const BindingArg& arg,
                 std::string& error);
 
+// One registered field. Reading and copying a value depend only on the field's type, so each type's
+// reader and copier is made once and shared by every field of that type; only finding the field in
+// its owner depends on the class (the member pointer is kept here as bytes, read back by `locate`).
 struct FieldInfo {
+  using Remap = std::function<Object*(Object*)>;
   std::string name;
-  std::function<bool(void* owner, const Json&, LoadContext&, std::string&)> read;
+  bool (*readAt)(void* field, const Json&, LoadContext&, std::string&) = nullptr;
+  void (*copyAt)(void* dst, const void* src, const Remap& remap) = nullptr;
+  void* (*locate)(void* owner, const FieldInfo& self) = nullptr;
+  alignas(std::max_align_t) unsigned char member[2 * sizeof(void*)] = {};
+
+  // `owner` is the object as the registered class (TypeInfo::self).
+  bool read(void* owner, const Json& j, LoadContext& ctx, std::string& error) const {
+    return readAt(locate(owner, *this), j, ctx, error);
+  }
   // Copies the field from one instance to another (used when copying live objects); `remap` maps
   // objects of the original hierarchy to their copies.
-  std::function<void(void* dst, const void* src, const std::function<Object*(Object*)>& remap)> copy;
+  void copy(void* dst, const void* src, const Remap& remap) const {
+    copyAt(locate(dst, *this), locate(const_cast<void*>(src), *this), remap);
+  }
 };
 
 struct MethodInfo {
@@ -90,10 +106,11 @@ struct MethodInfo {
 struct TypeInfo {
   std::string name;
   std::type_index type = typeid(void);
-  std::function<std::unique_ptr<Component>()> factory;  // empty for records
-  std::function<bool(const Component&)> isInstance;
-  // The address field readers and copiers expect: the component as its registered class.
-  std::function<void*(Component&)> self;
+  std::unique_ptr<Component> (*factory)() = nullptr;  // null for records
+  bool (*isInstance)(const Component&) = nullptr;
+  // The address field readers and copiers expect: the component as the class its fields were
+  // registered on (the family's class for members of a family).
+  void* (*self)(Component&) = nullptr;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
   // Optional check the loader runs on a component once its fields are read; false with an error
@@ -119,8 +136,10 @@ class Registry {
   // The first component of the named type on the object.
   Component* componentOf(Object& o, const std::string& typeName) const;
 
-  template <class T>
-  bool addComponent(const char* name, void (*fill)(TypeBuilder<T>&));
+  // `Described` is the class the fields and operations are registered on: T itself, or for the
+  // members of a family the family's class, so the family's registration code is made only once.
+  template <class T, class Described = T>
+  bool addComponent(const char* name, void (*fill)(TypeBuilder<Described>&));
   template <class T>
   bool addRecord(void (*fill)(TypeBuilder<T>&));
   template <class E>
@@ -442,6 +461,34 @@ void copyValue(V& dst, const V& src, const std::function<Object*(Object*)>& rema
 
 // ------------------------------------------------------------------ registration
 
+template <class V>
+bool readField(void* field, const Json& j, LoadContext& ctx, std::string& error) {
+  return readValue(j, *static_cast<V*>(field), ctx, error);
+}
+template <class V>
+void copyField(void* dst, const void* src, const std::function<Object*(Object*)>& remap) {
+  copyValue(*static_cast<V*>(dst), *static_cast<const V*>(src), remap);
+}
+template <class T, class M, class B>
+void* locateMember(void* owner, const FieldInfo& f) {
+  M B::*member;
+  std::memcpy(&member, f.member, sizeof member);
+  return &(static_cast<T*>(owner)->*member);
+}
+
+template <class T>
+std::unique_ptr<Component> makeComponent() {
+  return std::unique_ptr<Component>(new T());
+}
+template <class T>
+bool isComponentOf(const Component& c) {
+  return dynamic_cast<const T*>(&c) != nullptr;
+}
+template <class T, class Described>
+void* componentAs(Component& c) {
+  return static_cast<void*>(static_cast<Described*>(dynamic_cast<T*>(&c)));
+}
+
 template <class T>
 class TypeBuilder {
  public:
@@ -450,14 +497,13 @@ class TypeBuilder {
   template <class M, class B>
   TypeBuilder& field(const char* name, M B::*member) {
     static_assert(std::is_base_of_v<B, T> || std::is_same_v<B, T>);
+    static_assert(sizeof member <= sizeof(FieldInfo::member) && std::is_trivially_copyable_v<M B::*>);
     FieldInfo f;
     f.name = name;
-    f.read = [member](void* owner, const Json& j, LoadContext& ctx, std::string& err) {
-      return readValue(j, static_cast<T*>(owner)->*member, ctx, err);
-    };
-    f.copy = [member](void* dst, const void* src, const std::function<Object*(Object*)>& remap) {
-      copyValue(static_cast<T*>(dst)->*member, static_cast<const T*>(src)->*member, remap);
-    };
+    f.readAt = &readField<M>;
+    f.copyAt = &copyField<M>;
+    f.locate = &locateMember<T, M, B>;
+    std::memcpy(f.member, &member, sizeof member);
     info_.fields.push_back(std::move(f));
     return *this;
   }
@@ -584,16 +630,16 @@ class TypeBuilder {
   TypeInfo& info_;
 };
 
-template <class T>
-bool Registry::addComponent(const char* name, void (*fill)(TypeBuilder<T>&)) {
-  static_assert(std::is_base_of_v<Component, T>);
+template <class T, class Described>
+bool Registry::addComponent(const char* name, void (*fill)(TypeBuilder<Described>&)) {
+  static_assert(std::is_base_of_v<Component, T> && std::is_base_of_v<Described, T>);
   TypeInfo info;
   info.name = name;
   info.type = std::type_index(typeid(T));
-  info.factory = [] { return std::unique_ptr<Component>(new T()); };
-  info.isInstance = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
-  info.self = [](Component& c) -> void* { return static_cast<void*>(dynamic_cast<T*>(&c)); };
-  TypeBuilder<T> b(info);
+  info.factory = &makeComponent<T>;
+  info.isInstance = &isComponentOf<T>;
+  info.self = &componentAs<T, Described>;
+  TypeBuilder<Described> b(info);
   fill(b);
   add(std::move(info), false);
   return true;
@@ -620,6 +666,13 @@ bool Registry::addRecord(void (*fill)(TypeBuilder<T>&)) {
   [[maybe_unused]] static const bool SKIDLINE_CAT(skidlineRegistered_, __LINE__) =                       \
       ::platform::Registry::instance().addComponent<Type>(Name, &SKIDLINE_CAT(skidlineFill_, __LINE__)); \
   static void SKIDLINE_CAT(skidlineFill_, __LINE__)([[maybe_unused]] ::platform::TypeBuilder<Type> & r)
+
+// A component whose fields and operations are registered on its base class `Described` (a family).
+#define SKIDLINE_REGISTER_AS(Type, Described, Name)                                                                 \
+  static void SKIDLINE_CAT(skidlineFill_, __LINE__)(::platform::TypeBuilder<Described> & r);                        \
+  [[maybe_unused]] static const bool SKIDLINE_CAT(skidlineRegistered_, __LINE__) =                                  \
+      ::platform::Registry::instance().addComponent<Type, Described>(Name, &SKIDLINE_CAT(skidlineFill_, __LINE__)); \
+  static void SKIDLINE_CAT(skidlineFill_, __LINE__)([[maybe_unused]] ::platform::TypeBuilder<Described> & r)
 
 #define SKIDLINE_RECORD(Type)                                                                   \
   static void SKIDLINE_CAT(skidlineFill_, __LINE__)(::platform::TypeBuilder<Type> & r);         \

@@ -114,7 +114,7 @@ void DriverInput::describe(TypeBuilder<T>& r, const Row&) {
 
 #define SKIDLINE_DRIVER_INPUT(Name, index)    \
   Name::Name() : DriverInput(kRows[index]) {} \
-  SKIDLINE_REGISTER(Name, kRows[index].component) { DriverInput::describe(r, kRows[index]); }
+  SKIDLINE_REGISTER_AS(Name, DriverInput, kRows[index].component) { DriverInput::describe(r, kRows[index]); }
 
 SKIDLINE_DRIVER_INPUT(CarUserControl, 0)
 SKIDLINE_DRIVER_INPUT(CarUserControl9, 1)
