@@ -68,7 +68,7 @@ void BM_TyreModelWheelStep(benchmark::State& state) {
   o.transform().setParent(&car.transform(), false);
   simcar::Wheel& w = o.addComponent<simcar::Wheel>();
   engine.runFrame(kStep);  // start: the wheel finds its body and its peaks
-  engine.time().inFixedStep = true;
+  engine.setInFixedStep(true);
   float spin = 0;
   const auto wheelStart = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -93,7 +93,7 @@ void BM_TyreModelWheelStep(benchmark::State& state) {
     x = x < 2 ? x + 1e-4f : 0.1f;
   }
   const double floorSeconds = bench::seconds(t0, std::chrono::steady_clock::now());
-  engine.time().inFixedStep = false;
+  engine.setInFixedStep(false);
   state.counters["floorNs"] = floorSeconds * 1e9 / static_cast<double>(state.iterations());
   state.counters["ratioToFloor"] = wheelSeconds / floorSeconds;
   state.counters["subSteps"] = simcar::Wheel::SubSteps(0);

@@ -25,7 +25,7 @@ Json objectFields(Object& object) {
     if (info) {
       void* self = info->self(*c);
       for (auto& f : info->fields)
-        if (const FieldWriters::Writer* write = FieldWriters::find(info->type, f.name)) fields[f.name] = (*write)(self);
+        if (const FieldWriters::Writer* write = FieldWriters::find(info->described, f.name)) fields[f.name] = (*write)(self);
     }
     out[key] = std::move(fields);
   }

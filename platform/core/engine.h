@@ -129,6 +129,8 @@ class Engine {
   TimeSettings& timeSettings() { return timeSettings_; }
   const TimeSettings& timeSettings() const { return timeSettings_; }
   const TimeState& time() const { return time_; }
+  // For code that calls onFixedStep by hand (tests, benchmarks): time then reads as in a fixed step.
+  void setInFixedStep(bool inStep) { time_.inFixedStep = inStep; }
   Clock& clock() { return *clock_; }
   double realtimeSinceStartup() { return clock_->now() - clockStart_; }
 

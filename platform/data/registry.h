@@ -106,6 +106,8 @@ struct MethodInfo {
 struct TypeInfo {
   std::string name;
   std::type_index type = typeid(void);
+  // The class the fields and operations were registered on: `type`, or a family member's family.
+  std::type_index described = typeid(void);
   std::unique_ptr<Component> (*factory)() = nullptr;  // null for records
   bool (*isInstance)(const Component&) = nullptr;
   // The address field readers and copiers expect: the component as the class its fields were
@@ -636,6 +638,7 @@ bool Registry::addComponent(const char* name, void (*fill)(TypeBuilder<Described
   TypeInfo info;
   info.name = name;
   info.type = std::type_index(typeid(T));
+  info.described = std::type_index(typeid(Described));
   info.factory = &makeComponent<T>;
   info.isInstance = &isComponentOf<T>;
   info.self = &componentAs<T, Described>;
@@ -650,6 +653,7 @@ bool Registry::addRecord(void (*fill)(TypeBuilder<T>&)) {
   TypeInfo info;
   info.name = typeid(T).name();
   info.type = std::type_index(typeid(T));
+  info.described = info.type;
   TypeBuilder<T> b(info);
   fill(b);
   add(std::move(info), true);

@@ -26,6 +26,9 @@ void TestProbe::Quit() { platform::App::quit(); }
 }  // namespace probes
 
 using probes::ProbeCurve;
+using probes::ProbeFamily;
+using probes::ProbeFamilyHigh;
+using probes::ProbeFamilyLow;
 using probes::ProbeMode;
 using probes::ProbeNested;
 using probes::TestOther;
@@ -85,3 +88,6 @@ SKIDLINE_REGISTER(TestProbe, "Tests.TestProbe") {
 }
 
 SKIDLINE_REGISTER(TestOther, "TestOther") { platform::dumpedField(r, "value", &TestOther::value); }
+
+SKIDLINE_REGISTER_AS(ProbeFamilyLow, ProbeFamily, "ProbeFamilyLow") { platform::dumpedField(r, "level", &ProbeFamily::level); }
+SKIDLINE_REGISTER_AS(ProbeFamilyHigh, ProbeFamily, "ProbeFamilyHigh") { platform::dumpedField(r, "level", &ProbeFamily::level); }

@@ -85,4 +85,21 @@ class TestOther : public platform::Component {
   int value = 0;
 };
 
+// A family: its members register their fields on the family's class and differ in a default.
+class ProbeFamily : public platform::Component {
+ public:
+  float level = 0;
+
+ protected:
+  explicit ProbeFamily(float start) : level(start) {}
+};
+class ProbeFamilyLow : public ProbeFamily {
+ public:
+  ProbeFamilyLow() : ProbeFamily(1) {}
+};
+class ProbeFamilyHigh : public ProbeFamily {
+ public:
+  ProbeFamilyHigh() : ProbeFamily(2) {}
+};
+
 }  // namespace probes

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "data_probe_components.h"
+#include "platform/app/field_dump.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/data/instantiate.h"
 #include "platform/data/scene_file.h"
 #include "support/temp_assets.h"
 
 using namespace platform;
+using probes::ProbeFamilyHigh;
+using probes::ProbeFamilyLow;
 using probes::ProbeMode;
 using probes::TestOther;
 using probes::TestProbe;
@@ -91,6 +95,26 @@ TEST_F(LoaderTest, ReadsEveryKindOfField) {
   EXPECT_FLOAT_EQ(a->curves[1].value, 2);
   EXPECT_FALSE(a->enabled());
   EXPECT_EQ(engine.find("b")->getComponent<TestProbe>()->label, "default");
+}
+
+// Members of a family share the family's registered fields: each reads, copies and dumps them as
+// its own, and keeps its own default.
+TEST_F(LoaderTest, FamilyMembersReadCopyAndDumpTheFamilysFields) {
+  ASSERT_TRUE(load(R"({"objects": [{"id": "pair", "components": [
+    {"type": "ProbeFamilyLow", "level": 5}, {"type": "ProbeFamilyHigh"}]}]})"));
+  Object* pair = engine.find("pair");
+  ASSERT_TRUE(pair);
+  ASSERT_TRUE(pair->getComponent<ProbeFamilyLow>() && pair->getComponent<ProbeFamilyHigh>());
+  EXPECT_EQ(pair->getComponent<ProbeFamilyLow>()->level, 5);
+  EXPECT_EQ(pair->getComponent<ProbeFamilyHigh>()->level, 2);
+  pair->getComponent<ProbeFamilyHigh>()->level = 7;
+  Object& copy = instantiate(*pair);
+  ASSERT_TRUE(copy.getComponent<ProbeFamilyLow>() && copy.getComponent<ProbeFamilyHigh>());
+  EXPECT_EQ(copy.getComponent<ProbeFamilyLow>()->level, 5);
+  EXPECT_EQ(copy.getComponent<ProbeFamilyHigh>()->level, 7);
+  nlohmann::json fields = objectFields(copy);
+  EXPECT_EQ(fields["ProbeFamilyLow"]["level"], 5);
+  EXPECT_EQ(fields["ProbeFamilyHigh"]["level"], 7);
 }
 
 TEST_F(LoaderTest, BuildsTheHierarchyWithLocalPoses) {

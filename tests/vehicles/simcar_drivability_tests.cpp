@@ -40,7 +40,7 @@ class Coupe : public ::testing::Test {
     Log::setEcho(false);
     Log::clear();
     Physics::resetSettings();
-    engine.time().fixedDeltaTime = kStep;
+    engine.timeSettings().fixedDeltaTime = kStep;
     engine.addSystem(std::make_unique<PhysicsWorld>());
     input = &engine.addSystem(std::make_unique<InputSystem>());
     engine.scenes().setSource(std::make_unique<FileSceneSource>(SKIDLINE_ASSETS_DIR));

@@ -22,7 +22,7 @@ struct Gearbox : ::testing::Test {
       wheels[i] = &t.engine.createObject("Wheel").addComponent<Wheel>();
       d->poweredWheels.emplace_back(wheels[i]);
     }
-    t.engine.time().inFixedStep = true;  // steps are called by hand: time reads the step length
+    t.engine.setInFixedStep(true);  // steps are called by hand: time reads the step length
   }
   // Spins the powered wheels so the engine reads `rpm` in the current gear, then runs one step.
   void stepAt(float rpm) {
