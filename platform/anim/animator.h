@@ -48,7 +48,7 @@ enum class AnimatorConditionMode { If, IfNot, Greater, Less, Equals, NotEqual };
 struct AnimatorCondition {
   std::string parameter;
   AnimatorConditionMode mode = AnimatorConditionMode::If;
-  float threshold = 0;
+  float threshold = 0;  // in the parameter's own units
 };
 struct AnimatorTransition {
   std::string to;
@@ -58,7 +58,7 @@ struct AnimatorTransition {
 };
 
 struct BlendMotion : KeyframeClip {
-  float threshold = 0;
+  float threshold = 0;  // blend parameter value at which this motion plays alone
 };
 
 struct AnimatorState : KeyframeClip {
@@ -83,7 +83,7 @@ class Animator : public Component {
   AnimatorParameters parameters;
   AnimatorBones bones;
   bool enabledOnLoad = true;  // the authored "enabled"
-  float speed = 1;
+  float speed = 1;            // playback rate factor on every layer
 
   // Plays `stateName` from normalizedTime (0 = its start) in `layer`, or with layer -1 in the
   // first layer that has a state of that name. An unknown state logs a warning and changes nothing.
@@ -131,22 +131,22 @@ class Animator : public Component {
  private:
   struct LayerState {
     int layer = 0;
-    int state = -1;  // index into states
-    float time = 0;
-    int from = -1;  // the state being faded out, or -1
-    float fromTime = 0;
+    int state = -1;                  // index into states
+    float time = 0;                  // s into the state
+    int from = -1;                   // the state being faded out, or -1
+    float fromTime = 0;              // s into the faded-out state
     float fade = 0, fadeLength = 0;  // seconds into and of the cross-fade
   };
   struct Goal {
-    Vec3 position;
+    Vec3 position;  // m, world
     Quat rotation;
-    float positionWeight = 0, rotationWeight = 0;
-    Vec3 hint;
-    float hintWeight = 0;
+    float positionWeight = 0, rotationWeight = 0;  // 0 .. 1
+    Vec3 hint;                                     // m, world: where the knee or elbow points
+    float hintWeight = 0;                          // 0 .. 1
   };
   struct PoseSample {
     Transform* target;
-    Vec3 position, scale;
+    Vec3 position, scale;  // m, local; factor per axis
     Quat rotation;
   };
   struct PoseMix {
@@ -158,7 +158,7 @@ class Animator : public Component {
   };
   struct RestPose {
     std::string path;
-    Vec3 position;
+    Vec3 position;  // m, local
     Quat rotation;
   };
   static int index(AvatarIKGoal g) { return static_cast<int>(g); }
@@ -178,7 +178,7 @@ class Animator : public Component {
   bool layersReady_ = false;
   Goal goals_[4];
   std::optional<Vec3> lookAt_;
-  float lookAtWeight_ = 0;
+  float lookAtWeight_ = 0;  // 0 .. 1
   std::vector<RestPose> restPoses_;
   PoseMix blendMix_, fadeMix_;
   std::vector<std::string> warned_;

@@ -15,9 +15,9 @@ namespace platform {
 
 struct TransformKey {
   std::string path;
-  float time = 0;
+  float time = 0;  // s into the clip
   bool hasPosition = false, hasRotation = false, hasScale = false;
-  Vec3 position;
+  Vec3 position;  // m, local to the parent
   Vec3 rotation;  // Euler degrees
   Vec3 scale{1, 1, 1};
   static bool fromJson(const nlohmann::json& j, TransformKey& out, std::string& error);
@@ -27,7 +27,7 @@ struct KeyframeClip {
   std::string name;
   float length = 1;  // seconds
   bool loop = false;
-  float speed = 1;
+  float speed = 1;  // playback rate factor
   std::vector<TransformKey> keys;
 
   // Poses the objects under `root` as the clip has them at `time` seconds.

@@ -11,9 +11,9 @@ namespace platform {
 
 struct AnimationState {
   std::string name;
-  float time = 0;  // seconds into the clip; setting it rewinds or skips
-  float speed = 1;
-  float length = 0;
+  float time = 0;    // seconds into the clip; setting it rewinds or skips
+  float speed = 1;   // playback rate factor
+  float length = 0;  // s
   bool playing = false;
   float normalizedTime() const { return length > 0 ? time / length : 0; }
 };

@@ -18,9 +18,9 @@ struct RunnerOptions {
   std::string scene;           // build-list name, scene file path or build index; empty: index 0
   long frames = 600;
   bool framesGiven = false;
-  double seconds = -1;  // when given, frames = seconds / dt rounded up
-  double dt = 0.0166667;
-  double fixedDt = 0.02;
+  double seconds = -1;    // when given, frames = seconds / dt rounded up
+  double dt = 0.0166667;  // s of simulated time per frame
+  double fixedDt = 0.02;  // s per fixed step
   std::string input;
   std::string dump;
   std::vector<std::string> dumpFields;  // object paths whose fields the dump shows; "*" for all

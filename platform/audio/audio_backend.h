@@ -12,13 +12,13 @@ namespace platform {
 
 struct VoiceSettings {
   bool loop = false;
-  float gain = 1;  // volume, 0 when muted
-  float pitch = 1;
+  float gain = 1;   // volume factor, 0 when muted
+  float pitch = 1;  // playback rate factor
   bool spatial = true;
-  Vec3 position;
-  Vec3 velocity;  // already scaled by the Doppler level
-  float minDistance = 1;
-  float maxDistance = 500;
+  Vec3 position;            // m, world
+  Vec3 velocity;            // m/s, world, already scaled by the Doppler level
+  float minDistance = 1;    // m
+  float maxDistance = 500;  // m
 };
 
 class AudioBackend {

@@ -22,8 +22,8 @@ class AudioSource : public Component {
   float pitch = 1;           // playback rate; 2 plays an octave higher and twice as fast
   bool mute = false;         // keeps playing, silently
   bool spatial = true;       // 3D position and distance fall-off; false plays flat
-  float minDistance = 1;     // full volume up to here
-  float maxDistance = 500;   // no further fall-off beyond here
+  float minDistance = 1;     // m: full volume up to here
+  float maxDistance = 500;   // m: no further fall-off beyond here
   float dopplerLevel = 1;    // 0 turns the pitch shift from movement off
 
   ~AudioSource() override;
@@ -54,14 +54,14 @@ class AudioSource : public Component {
   // Audio system side.
   struct OneShot {
     AudioClip clip;
-    float volumeScale = 1;
-    float time = 0;
+    float volumeScale = 1;  // factor
+    float time = 0;         // s played
   };
   enum class Command { Start, Stop, Pause, Resume, OneShot, Seek };
   struct PendingCommand {
     Command command;
     AudioClip clip;
-    float value = 0;  // start offset, seek position or one-shot volume scale
+    float value = 0;  // start offset or seek position (s), or one-shot volume scale
   };
   // Advances the playback clock by `seconds` of real time.
   void advance(float seconds);
@@ -88,7 +88,7 @@ class AudioSource : public Component {
   AudioClip playingClip_;
   bool playing_ = false;
   bool paused_ = false;
-  float time_ = 0;
+  float time_ = 0;  // s into the playing clip
   bool seekPending_ = false;
   int playCount_ = 0;
   int oneShotCount_ = 0;

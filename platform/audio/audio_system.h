@@ -39,7 +39,7 @@ class AudioSystem : public EngineSystem {
   struct Voice {
     AudioSource* source;
     AudioBackend::VoiceId id;
-    Vec3 lastPosition;
+    Vec3 lastPosition;  // m, world, for the source's velocity
     bool hasLastPosition = false;
   };
   Voice& voiceOf(AudioSource& s);  // opens one on first use
@@ -52,7 +52,7 @@ class AudioSystem : public EngineSystem {
   std::vector<Voice> voices_;
   Ref<AudioListener> listener_;
   Ref<Object> taggedEars_;
-  Vec3 lastListenerPosition_;
+  Vec3 lastListenerPosition_;  // m, world
   bool hasListenerPosition_ = false;
 };
 

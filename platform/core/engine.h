@@ -189,15 +189,15 @@ class Engine {
     const Component* owner;
     std::weak_ptr<char> alive;
     std::function<void()> fn;
-    double due;
-    float rate;
+    double due;  // s of game time
+    float rate;  // s between repeats; 0 once
     uintptr_t key;
     bool cancelled;
   };
   struct TimedDestroy {
     Ref<Object> object;
     Ref<Component> component;
-    double due;
+    double due;  // s of game time
   };
   // Held while user callbacks may be on the stack; lists are compacted (and the dead freed)
   // only when no dispatch is running, so no loop ever sees an entry vanish under it.
@@ -226,7 +226,7 @@ class Engine {
 
   static Engine* current_;
   std::unique_ptr<Clock> clock_;
-  double clockStart_ = 0;
+  double clockStart_ = 0;  // s on the clock when the engine started
   TimeSettings timeSettings_;
   TimeState time_;
   SceneManager scenes_;

@@ -17,7 +17,7 @@ class Routine {
   struct promise_type {
     WaitKind wait = WaitKind::None;
     long untilFrame = 0;
-    double untilTime = 0;
+    double untilTime = 0;  // s: game time, or for real-time waits time since startup
     std::function<bool()> condition;
 
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
@@ -56,7 +56,7 @@ class Routine {
 // Awaitables. Each sets what its routine waits for; the engine resumes it when that holds.
 struct RoutineWait {
   WaitKind kind;
-  double amount = 0;
+  double amount = 0;  // s to wait, or frames for frame waits
   std::function<bool()> condition;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const;

@@ -69,8 +69,8 @@ class AsyncLoad {
   bool done_ = false;
   bool failed_ = false;
   bool abandoned_ = false;
-  float progress_ = 0;
-  int stage_ = 0;  // 0 read, 1 building, 2 waiting for activation
+  float progress_ = 0;  // 0 .. 1
+  int stage_ = 0;       // 0 read, 1 building, 2 waiting for activation
   size_t built_ = 0;
   SceneId scene_ = kNoScene;
   std::unique_ptr<ScenePlan> plan_;

@@ -40,7 +40,7 @@ class RealClock : public Clock {
   void sleepFor(double seconds) override;
 
  private:
-  double start_;
+  double start_;  // s on the steady clock at construction
 };
 
 class SimulatedClock : public Clock {
@@ -54,7 +54,7 @@ class SimulatedClock : public Clock {
   }
 
  private:
-  double now_ = 0;
+  double now_ = 0;  // s
 };
 
 }  // namespace platform

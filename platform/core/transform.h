@@ -111,9 +111,9 @@ class Transform {
   Object* owner_;
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
-  Vec3 localPosition_{};
+  Vec3 localPosition_{};  // m, in the parent's frame
   Quat localRotation_{};
-  Vec3 localScale_{1, 1, 1};
+  Vec3 localScale_{1, 1, 1};  // factor per axis
   // Kept world values; a stale transform's descendants are all stale too.
   mutable Vec3 worldPosition_{};
   mutable Quat worldRotation_{};

@@ -27,9 +27,9 @@ struct ObjectPlan {
   std::string tag = "Untagged";
   int layer = 0;
   bool active = true;
-  Vec3 position;
-  Quat rotation;
-  Vec3 scale{1, 1, 1};
+  Vec3 position;        // m, local to the parent
+  Quat rotation;        // local
+  Vec3 scale{1, 1, 1};  // factor per axis
   int parent = -1;
   std::vector<ComponentPlan> components;
 };

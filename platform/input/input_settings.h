@@ -35,9 +35,9 @@ struct AxisSetting {
   std::vector<KeyCode> negative;
   int gamepadAxis = 0;
   MouseAxis mouseAxis = MouseAxis::X;
-  float sensitivity = 3;
-  float gravity = 3;
-  float dead = 0.001f;
+  float sensitivity = 3;  // keys: axis units per second towards the pressed end; analog: a factor
+  float gravity = 3;      // axis units per second back to 0 when released (keys only)
+  float dead = 0.001f;    // axis units: smaller analog values read as 0
   bool snap = false;
   bool invert = false;
   int side = 0;  // gamepad axes: 0 the whole axis, +1 or -1 only that half (set by key bindings)

@@ -113,8 +113,8 @@ class InputSystem : public EngineSystem {
     float value = 0;
   };
   struct Finger {
-    Vec2 position;
-    Vec2 framePosition;  // where the previous frame saw it
+    Vec2 position;       // px
+    Vec2 framePosition;  // px, where the previous frame saw it
     bool began = false, moved = false, ended = false;
     bool reportedEnd = false;
   };

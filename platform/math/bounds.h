@@ -5,8 +5,8 @@
 namespace platform {
 
 struct Bounds {
-  Vec3 center;
-  Vec3 extents;  // half sizes
+  Vec3 center;   // m, world
+  Vec3 extents;  // m, half sizes
   Vec3 min() const { return center - extents; }
   Vec3 max() const { return center + extents; }
   Vec3 size() const { return extents * 2.0f; }

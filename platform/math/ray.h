@@ -5,8 +5,8 @@
 namespace platform {
 
 struct Ray {
-  Vec3 origin;
-  Vec3 direction{0, 0, 1};
+  Vec3 origin;              // m, world
+  Vec3 direction{0, 0, 1};  // unit length
   Ray() = default;
   Ray(Vec3 o, Vec3 d) : origin(o), direction(d.normalized()) {}
   Vec3 getPoint(float distance) const { return origin + direction * distance; }

@@ -39,9 +39,9 @@ struct ColliderState {
   std::unique_ptr<btTriangleMesh> mesh;
   std::unique_ptr<btTriangleInfoMap> edgeInfo;
   std::vector<float> heights;
-  Vec3 offset;  // shape centre in the object's (scaled) local frame
-  Vec3 builtScale{1, 1, 1};
-  float volume = 0;
+  Vec3 offset;                                // m: shape centre in the object's (scaled) local frame
+  Vec3 builtScale{1, 1, 1};                   // the object's scale the shape was built for, no unit
+  float volume = 0;                           // m³
   std::unique_ptr<btCollisionObject> object;  // static collider or trigger
   ObjectTag tag;
   RigidBody* owner = nullptr;  // body whose compound holds the shape
@@ -50,7 +50,7 @@ struct ColliderState {
   bool inWorld = false;        // own object added to the Bullet world
   bool shapeDirty = true;
   bool placed = false;  // has an own object or a place in its body's compound
-  Vec3 lastPosition;
+  Vec3 lastPosition;    // m, world pose last written
   Quat lastRotation;
   std::vector<Collider*> ignored;  // colliders it never meets; each lists the other
 };
@@ -60,11 +60,11 @@ struct BodyState {
   std::unique_ptr<btCompoundShape> compound;
   std::vector<Collider*> children;  // compound child index -> collider
   ObjectTag tag;
-  Vec3 com;               // centre of mass in the object's frame
-  Vec3 inertia{1, 1, 1};  // principal inertia (kg·m²)
-  Vec3 lastPosition;      // object pose last written or read
+  Vec3 com;               // m: centre of mass in the object's frame
+  Vec3 inertia{1, 1, 1};  // kg·m², principal inertia
+  Vec3 lastPosition;      // m, world: object pose last written or read
   Quat lastRotation;
-  Vec3 preStepVelocity;
+  Vec3 preStepVelocity;          // m/s, world, before the step's forces
   btTransform preStepTransform;  // where the body's centre of mass was when the step began
   bool registered = false;
   bool inWorld = false;
@@ -72,7 +72,7 @@ struct BodyState {
   bool dirty = true;
   bool hasMovePosition = false;
   bool hasMoveRotation = false;
-  Vec3 movePosition;
+  Vec3 movePosition;  // m, world: where the next step moves a kinematic body
   Quat moveRotation;
   std::vector<WheelCollider*> wheels;
 };

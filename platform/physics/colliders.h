@@ -55,8 +55,8 @@ class Collider : public Component {
  protected:
   PhysicsWorld* world() const;
   bool isTrigger_ = false;
-  float friction_ = 0.6f;
-  float bounciness_ = 0;
+  float friction_ = 0.6f;  // coefficient, no unit
+  float bounciness_ = 0;   // restitution, 0 (none) .. 1 (fully elastic)
 
  private:
   friend class PhysicsWorld;
@@ -79,8 +79,8 @@ class BoxCollider : public Collider {
   static void registerFields(TypeBuilder<BoxCollider>& r);
 
  private:
-  Vec3 size_{1, 1, 1};
-  Vec3 center_{};
+  Vec3 size_{1, 1, 1};  // m, local (before the object's scale)
+  Vec3 center_{};       // m, local
 };
 
 class SphereCollider : public Collider {
@@ -98,8 +98,8 @@ class SphereCollider : public Collider {
   static void registerFields(TypeBuilder<SphereCollider>& r);
 
  private:
-  float radius_ = 0.5f;
-  Vec3 center_{};
+  float radius_ = 0.5f;  // m
+  Vec3 center_{};        // m, local
 };
 
 class CapsuleCollider : public Collider {
@@ -129,10 +129,10 @@ class CapsuleCollider : public Collider {
   static void registerFields(TypeBuilder<CapsuleCollider>& r);
 
  private:
-  float radius_ = 0.5f;
-  float height_ = 2;
+  float radius_ = 0.5f;  // m
+  float height_ = 2;     // m, end to end
   int direction_ = 1;
-  Vec3 center_{};
+  Vec3 center_{};  // m, local
 };
 
 // The shape of a mesh collider: a primitive by name (box, sphere, cylinder, capsule, plane, ramp),
@@ -142,7 +142,7 @@ class CapsuleCollider : public Collider {
 struct MeshShape {
   std::string primitive;                    // empty for height fields and triangle lists
   std::vector<std::vector<float>> heights;  // rows of heights (m)
-  float cellSize = 1;
+  float cellSize = 1;                       // m between height samples
   std::vector<Vec3> vertices;
   std::vector<int> triangles;  // three indices per triangle
   bool empty() const { return primitive.empty() && heights.empty() && triangles.empty(); }

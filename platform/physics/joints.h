@@ -27,7 +27,7 @@ class Joint : public Component {
   ~Joint() override;
 
   Ref<RigidBody> connectedBody;  // none: held to the world
-  Vec3 anchor;                   // local to the joint's object
+  Vec3 anchor;                   // m, local to the joint's object
   Vec3 axis{1, 0, 0};            // local; the hinge axis or the cone's centre line
   bool enableCollision = false;
 
@@ -59,7 +59,7 @@ class HingeJoint : public Joint {
  public:
   bool useLimits = false;
   float minAngle = 0;  // degrees about `axis` from the rest pose
-  float maxAngle = 0;
+  float maxAngle = 0;  // degrees
 
  protected:
   void build(JointState& state, const Frames& frames) override;

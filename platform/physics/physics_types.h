@@ -51,11 +51,11 @@ constexpr bool any(RigidbodyConstraints a) { return static_cast<uint32_t>(a) != 
 // One point of contact between two colliders, in world space. The normal points from the other
 // collider towards this one; separation is negative while the shapes overlap.
 struct ContactPoint {
-  Vec3 point;
-  Vec3 normal;
+  Vec3 point;   // m, world
+  Vec3 normal;  // unit length
   Collider* thisCollider = nullptr;
   Collider* otherCollider = nullptr;
-  float separation = 0;
+  float separation = 0;  // m
 };
 
 // What a collision callback receives, seen from the component's side: the *other* collider, its
@@ -72,9 +72,9 @@ struct Collision {
 
 // The result of a ray, line or sphere cast.
 struct RaycastHit {
-  Vec3 point;
-  Vec3 normal;
-  float distance = 0;
+  Vec3 point;          // m, world
+  Vec3 normal;         // unit length
+  float distance = 0;  // m from the cast's origin
   Collider* collider = nullptr;
   RigidBody* rigidbody = nullptr;
   Transform* transform = nullptr;

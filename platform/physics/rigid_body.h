@@ -100,21 +100,21 @@ class RigidBody : public Component {
   bool refuse(const char* what, Vec3 v) const;
   PhysicsWorld* world() const;
 
-  float mass_ = 1;
-  float drag_ = 0;
-  float angularDrag_ = 0.05f;
+  float mass_ = 1;             // kg
+  float drag_ = 0;             // 1/s: linear velocity falls as 1 / (1 + drag × dt) each step
+  float angularDrag_ = 0.05f;  // 1/s, the same for the spin
   bool useGravity_ = true;
   bool isKinematic_ = false;
   bool centerOfMassSet_ = false;
-  Vec3 centerOfMass_{};
+  Vec3 centerOfMass_{};  // m, in the object's local frame
   bool inertiaSet_ = false;
-  Vec3 inertiaTensor_{1, 1, 1};
+  Vec3 inertiaTensor_{1, 1, 1};  // kg·m², principal moments
   RigidbodyConstraints constraints_ = RigidbodyConstraints::None;
   std::vector<RigidbodyConstraints> authoredConstraints_;
-  float maxAngularVelocity_ = 7;
-  float ccdRadius_ = -1;
-  Vec3 initialVelocity_{};
-  Vec3 initialAngularVelocity_{};
+  float maxAngularVelocity_ = 7;   // rad/s
+  float ccdRadius_ = -1;           // m, swept-sphere radius for fast bodies; < 0 from the shapes
+  Vec3 initialVelocity_{};         // m/s, world, given when the body is made
+  Vec3 initialAngularVelocity_{};  // rad/s, world
   std::unique_ptr<BodyState> state_;
   mutable bool warned_ = false;
 };

@@ -39,11 +39,11 @@ class PhysicsWorld;
 // smooth fall to (asymptoteSlip, asymptoteValue), flat after. The value is a friction
 // coefficient; stiffness multiplies it.
 struct WheelFrictionCurve {
-  float extremumSlip = 0.4f;
-  float extremumValue = 1;
-  float asymptoteSlip = 0.8f;
-  float asymptoteValue = 0.5f;
-  float stiffness = 1;
+  float extremumSlip = 0.4f;    // slip (forward: ratio; sideways: rad)
+  float extremumValue = 1;      // friction coefficient
+  float asymptoteSlip = 0.8f;   // slip, as extremumSlip
+  float asymptoteValue = 0.5f;  // friction coefficient
+  float stiffness = 1;          // factor, no unit
   // Coefficient at this slip (stiffness included); the sign follows the slip.
   float evaluate(float slip) const;
 };
@@ -51,19 +51,19 @@ struct WheelFrictionCurve {
 // Suspension spring: spring rate N/m, damper N·s/m, rest point along the travel (0 fully
 // extended, 1 fully compressed).
 struct JointSpring {
-  float spring = 35000;
-  float damper = 4500;
-  float targetPosition = 0.5f;
+  float spring = 35000;         // N/m
+  float damper = 4500;          // N·s/m
+  float targetPosition = 0.5f;  // share of the travel, 0 .. 1
 };
 
 struct WheelHit {
-  Vec3 point;        // contact point on the ground
-  Vec3 normal;       // ground normal at the contact
-  Vec3 forwardDir;   // tyre's rolling direction on the ground
-  Vec3 sidewaysDir;  // tyre's right on the ground
-  float force = 0;   // suspension force, N
-  float forwardSlip = 0;
-  float sidewaysSlip = 0;
+  Vec3 point;              // m, world: contact point on the ground
+  Vec3 normal;             // ground normal at the contact
+  Vec3 forwardDir;         // tyre's rolling direction on the ground
+  Vec3 sidewaysDir;        // tyre's right on the ground
+  float force = 0;         // suspension force, N
+  float forwardSlip = 0;   // (spin × radius − speed) / |speed|, no unit
+  float sidewaysSlip = 0;  // slip angle, rad
   Collider* collider = nullptr;
 };
 
@@ -131,17 +131,17 @@ class WheelCollider : public Component {
  private:
   bool refuse(const char* what, float v) const;
 
-  float spring_ = 35000;
-  float damper_ = 4500;
-  float targetPosition_ = 0.5f;
-  float motorTorque_ = 0;
-  float brakeTorque_ = 0;
-  float steerAngle_ = 0;
-  Quat steerTurn_;       // the steer angle as a turn about the suspension axis, made once per change
-  float spin_ = 0;       // rad/s
-  float spinAngle_ = 0;  // rad, for the visible wheel
-  float compression_ = 0;
-  float sprungMass_ = 0;
+  float spring_ = 35000;         // N/m
+  float damper_ = 4500;          // N·s/m
+  float targetPosition_ = 0.5f;  // share of the travel
+  float motorTorque_ = 0;        // N·m
+  float brakeTorque_ = 0;        // N·m
+  float steerAngle_ = 0;         // degrees
+  Quat steerTurn_;               // the steer angle as a turn about the suspension axis, made once per change
+  float spin_ = 0;               // rad/s
+  float spinAngle_ = 0;          // rad, for the visible wheel
+  float compression_ = 0;        // m
+  float sprungMass_ = 0;         // kg
   bool grounded_ = false;
   WheelHit hit_;
   RigidBody* body_ = nullptr;  // kept current by the world

@@ -20,10 +20,10 @@ class Camera : public Component {
   // A parallel projection (maps, overhead views): orthographicSize is half the view's height in
   // metres and the field of view is not used.
   bool orthographic = false;
-  float orthographicSize = 5;
-  float near = 0.3f;
-  float far = 1000;
-  float depth = 0;
+  float orthographicSize = 5;  // m
+  float near = 0.3f;           // m, near clip plane
+  float far = 1000;            // m, far clip plane
+  float depth = 0;             // draw order: lower first, no unit
   Rect viewport{0, 0, 1, 1};
   Color clearColor{0.19f, 0.30f, 0.47f, 1};
   CameraClear clearFlags = CameraClear::Sky;  // sky gradient, flat clear colour, depth only or nothing

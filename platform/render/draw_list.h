@@ -43,8 +43,8 @@ struct DrawRect {
 
 struct DrawText {
   Rect rect;
-  std::string text;  // UTF-8; "\n" starts a new line
-  float fontSize = 24;
+  std::string text;     // UTF-8; "\n" starts a new line
+  float fontSize = 24;  // px
   Color color;
   TextAlign align = TextAlign::UpperLeft;
   bool wrap = false;  // break lines at spaces to fit the rectangle's width

@@ -15,8 +15,8 @@ namespace platform {
 
 struct GlyphQuad {
   float x0, y0, x1, y1;  // pixels, relative to the pen at the baseline (y down)
-  float u0, v0, u1, v1;
-  float advance;
+  float u0, v0, u1, v1;  // atlas texture coordinates, 0 .. 1
+  float advance;         // px to the next pen position
 };
 
 // Glyphs of one pixel size in one alpha atlas; codepoints 32..255 (others draw as '?').
@@ -31,7 +31,7 @@ struct FontAtlas {
 
 struct TextLine {
   std::string text;
-  float width = 0;
+  float width = 0;  // px
 };
 
 class Font {

@@ -108,8 +108,8 @@ class GlRenderer : public RenderDevice {
   };
   struct Instance {
     float data[kInstanceFloats];
-    Vec3 center;
-    float radius;
+    Vec3 center;   // m, world: the bounding sphere for culling
+    float radius;  // m
     int layer;
     MeshRenderer* renderer;
   };

@@ -11,8 +11,8 @@ class Light : public Component {
  public:
   LightKind kind = LightKind::Directional;
   Color color;
-  float intensity = 1;
-  float range = 10;
+  float intensity = 1;   // factor on the colour
+  float range = 10;      // m, point and spot lights
   float spotAngle = 30;  // full cone angle, degrees
   bool shadows = true;   // directional only; the quality level decides whether any are drawn
 

@@ -9,20 +9,20 @@
 namespace platform {
 
 struct Particle {
-  Vec3 position;
-  Vec3 velocity;
-  float age = 0;
-  float lifetime = 1;
-  float size = 0.3f;
+  Vec3 position;       // m, world
+  Vec3 velocity;       // m/s, world
+  float age = 0;       // s
+  float lifetime = 1;  // s
+  float size = 0.3f;   // m across
   Color color;
 };
 
 class ParticleEmitter : public Component {
  public:
-  float rate = 10;  // particles per second while playing and emitting
-  float lifetime = 1;
-  float startSpeed = 1;
-  float startSize = 0.3f;
+  float rate = 10;         // particles per second while playing and emitting
+  float lifetime = 1;      // s each particle lives
+  float startSpeed = 1;    // m/s
+  float startSize = 0.3f;  // m across
   Color startColor;
   bool playOnStart = true;
   float coneAngle = 25;  // half angle, degrees
@@ -59,7 +59,7 @@ class ParticleEmitter : public Component {
   std::vector<Particle> particles_;
   bool playing_ = false;
   bool emissionEnabled_ = true;
-  float emitCarry_ = 0;
+  float emitCarry_ = 0;  // particles owed from earlier frames (fraction of one)
   uint32_t rng_ = 0;
 };
 

@@ -9,7 +9,7 @@ namespace platform {
 class SpriteRenderer : public Component {
  public:
   Color color;
-  Vec2 size{1, 1};
+  Vec2 size{1, 1};     // m
   std::string sprite;  // procedural texture name; empty for a flat colour
 };
 

@@ -30,7 +30,7 @@ class WindowSystem : public EngineSystem {
   void applyPlayerSettings();
   void keepWindowPlace();
 
-  double frameStart_ = -1;
+  double frameStart_ = -1;  // s on the engine clock; -1 before the first frame
   unsigned appliedRevision_ = 0;
   std::pair<int, int> chosenSize_;  // the settings' window size last applied or taken from the window
 };

@@ -12,7 +12,7 @@ class UiPainter;
 
 class Canvas : public Component {
  public:
-  Vec2 referenceResolution{1280, 720};
+  Vec2 referenceResolution{1280, 720};  // canvas units (px at the reference screen size)
 
   // Uniform scale from canvas units to screen pixels, and the screen position of the canvas origin.
   float scaleFor(Vec2 screen) const;

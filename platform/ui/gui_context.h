@@ -41,17 +41,18 @@ class GuiContext {
     bool horizontal = false;
     bool area = false;
     int id = 0;
-    Vec2 origin;
-    Vec2 available;
+    // All in px.
+    Vec2 origin;      // screen position
+    Vec2 available;   // room left
     Vec2 cursor;      // offset of the next item from the origin
     float cross = 0;  // largest size across the main axis
     float fixed = 0;  // main-axis size of everything but flexible space
     int flexCount = 0;
-    float flexSize = 0;
+    float flexSize = 0;  // each flexible space's share
     int items = 0;
   };
   struct GroupMemory {
-    float fixed = 0;
+    float fixed = 0;  // px
     int flexCount = 0;
     bool known = false;
   };
@@ -60,7 +61,7 @@ class GuiContext {
   static void remember(GroupMemories& m, int id, GroupMemory g);
   void advance(Group& g, Vec2 size, bool gap);
 
-  Vec2 screen_;
+  Vec2 screen_;  // px
   TextMeasurer measure_;
   std::vector<Release> releases_;
   std::optional<UiPainter> painter_;

@@ -31,7 +31,7 @@ class UiPainter {
 
  private:
   DrawList2D& out_;
-  Vec2 screen_;
+  Vec2 screen_;  // px
   const Canvas* canvas_ = nullptr;
 };
 

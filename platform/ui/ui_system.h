@@ -61,7 +61,7 @@ class UiSystem : public EngineSystem {
   void followRendererScreen();
 
   Engine& engine_;
-  Vec2 screen_;
+  Vec2 screen_;  // px
   bool followScreen_ = true;
   TextMeasurer measure_;
   std::function<UiInput()> source_;
@@ -70,7 +70,7 @@ class UiSystem : public EngineSystem {
   std::map<int, Vec2> guiPresses_;      // pointers that went down on no widget: the GUI's
   std::vector<GuiContextRelease> guiReleases_;
   int lastNavCode_ = 0;
-  double nextRepeat_ = 0;
+  double nextRepeat_ = 0;  // s of unscaled time when a held navigation key repeats
   std::unique_ptr<GuiContext> gui_;
   DrawList2D items_;
   std::vector<Widget*> drawOrder_;  // kept between frames so painting allocates nothing

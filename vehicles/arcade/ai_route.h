@@ -20,12 +20,12 @@ class AIRoute : public platform::Component {
   platform::Ref<platform::Transform> circuit;  // its children are the waypoints
   // The target sits this far ahead of the car along the loop, plus a share of the car's speed
   // (metres per m/s), so a fast car looks further ahead.
-  float lookAheadForTarget = 8;
-  float lookAheadForTargetFactor = 0.4f;
+  float lookAheadForTarget = 8;           // m
+  float lookAheadForTargetFactor = 0.4f;  // s (m ahead per m/s of speed)
   // The target faces along the loop this far ahead, so corners coming up read as a direction
   // change to the driver's caution.
-  float lookAheadForSpeed = 12;
-  float lookAheadForSpeedFactor = 0.8f;
+  float lookAheadForSpeed = 12;               // m
+  float lookAheadForSpeedFactor = 0.8f;       // s (m ahead per m/s of speed)
   platform::Ref<platform::Transform> target;  // made at start when not set
 
   int laps() const { return laps_; }
@@ -50,14 +50,14 @@ class AIRoute : public platform::Component {
 
   std::vector<platform::Vec3> points_;
   std::vector<float> cumulative_;  // distance of each waypoint from the first
-  float length_ = 0;
+  float length_ = 0;               // m round the loop
   size_t segment_ = 0;
-  float progress_ = 0;
-  double travelled_ = 0;
-  double startProgress_ = 0;
-  double lapStartTime_ = 0;
+  float progress_ = 0;        // m along the loop
+  double travelled_ = 0;      // m
+  double startProgress_ = 0;  // m along the loop at the start
+  double lapStartTime_ = 0;   // s of game time
   int laps_ = 0;
-  std::vector<float> lapTimes_;
+  std::vector<float> lapTimes_;  // s
   bool tracking_ = false;
   platform::Ref<platform::RigidBody> body_;
 };

@@ -16,7 +16,7 @@ namespace Vehicles::Car {
 class CarController;
 
 struct DriveCommand {
-  float steering = 0;
+  float steering = 0;  // -1 (left) .. 1 (right)
   float throttle = 0;  // negative brakes, and reverses when slow
 };
 
@@ -38,7 +38,7 @@ class Autopilot {
   void measureTurn(const CarController& car);
   DriveCommand steerFor(const CarController& car, platform::Vec3 aim);
   platform::Ref<platform::Object> pickup_;
-  float turnRadius_ = 0;     // of the car's full-lock circle, as last driven
+  float turnRadius_ = 0;     // m, of the car's full-lock circle, as last driven
   float fullLockTime_ = 0;   // seconds the steering has been at full lock
   bool straighten_ = false;  // driving away from an aim inside that circle
 };

@@ -18,22 +18,22 @@ enum class BrakeCondition { NeverBrake = 0, TargetDirectionDifference = 1, Targe
 
 class CarAIControl : public platform::Component {
  public:
-  float m_CautiousSpeedFactor = 0.05f;
-  float m_CautiousMaxAngle = 50;
-  float m_CautiousMaxDistance = 100;
-  float m_CautiousAngularVelocityFactor = 30;
-  float m_SteerSensitivity = 0.05f;
-  float m_AccelSensitivity = 0.04f;
-  float m_BrakeSensitivity = 1;
-  float m_LateralWanderDistance = 3;
-  float m_LateralWanderSpeed = 0.1f;
-  float m_AccelWanderAmount = 0.1f;
-  float m_AccelWanderSpeed = 0.1f;
+  float m_CautiousSpeedFactor = 0.05f;         // share of the top speed when fully cautious
+  float m_CautiousMaxAngle = 50;               // degrees of turn ahead that make it fully cautious
+  float m_CautiousMaxDistance = 100;           // m to the target below which caution starts
+  float m_CautiousAngularVelocityFactor = 30;  // degrees of caution per rad/s of spin
+  float m_SteerSensitivity = 0.05f;            // steering input per degree of bearing
+  float m_AccelSensitivity = 0.04f;            // input per mph below the wanted speed
+  float m_BrakeSensitivity = 1;                // input per mph above the wanted speed
+  float m_LateralWanderDistance = 3;           // m either side of the target
+  float m_LateralWanderSpeed = 0.1f;           // noise cycles per second
+  float m_AccelWanderAmount = 0.1f;            // share of the input
+  float m_AccelWanderSpeed = 0.1f;             // noise cycles per second
   BrakeCondition m_BrakeCondition = BrakeCondition::TargetDistance;
   bool m_Driving = false;
   platform::Ref<platform::Transform> m_Target;
   bool m_StopWhenTargetReached = false;
-  float m_ReachTargetThreshold = 2;
+  float m_ReachTargetThreshold = 2;  // m
 
   void SetTarget(platform::Transform& target);
 
@@ -57,12 +57,12 @@ class CarAIControl : public platform::Component {
 
   float m_RandomPerlin = 0;
   platform::Ref<CarController> m_CarController;
-  double m_AvoidOtherCarTime = 0;
-  float m_AvoidOtherCarSlowdown = 0;
-  float m_AvoidPathOffset = 0;
+  double m_AvoidOtherCarTime = 0;     // s of game time the avoiding lasts until
+  float m_AvoidOtherCarSlowdown = 0;  // factor on the wanted speed
+  float m_AvoidPathOffset = 0;        // m to the target's right
   platform::Ref<platform::RigidBody> m_Rigidbody;
-  float desiredSpeed_ = 0;
-  float caution_ = 0;
+  float desiredSpeed_ = 0;  // in the car's top-speed unit
+  float caution_ = 0;       // 0..1
 };
 
 }  // namespace Vehicles::Car

@@ -20,12 +20,13 @@ class CarAudio : public platform::Component {
  public:
   EngineAudioOptions engineSoundStyle = EngineAudioOptions::FourChannel;
   platform::AudioClip lowAccelClip, lowDecelClip, highAccelClip, highDecelClip;
+  // Pitches are playback-rate factors.
   float pitchMultiplier = 1;
-  float lowPitchMin = 1;
-  float lowPitchMax = 6;
+  float lowPitchMin = 1;  // at no revs
+  float lowPitchMax = 6;  // at full revs
   float highPitchMultiplier = 0.25f;
-  float maxRolloffDistance = 500;
-  float dopplerLevel = 1;
+  float maxRolloffDistance = 500;  // m: no engine sound beyond it
+  float dopplerLevel = 1;          // factor; 0 no pitch shift from movement
   bool useDoppler = true;
 
   void StartSound();

@@ -33,20 +33,20 @@ class CarController : public platform::Component {
   std::vector<platform::Ref<platform::WheelCollider>> m_WheelColliders = std::vector<platform::Ref<platform::WheelCollider>>(4);
   std::vector<platform::Ref<platform::Object>> m_WheelMeshes = std::vector<platform::Ref<platform::Object>>(4);
   std::vector<platform::Ref<WheelEffects>> m_WheelEffects = std::vector<platform::Ref<WheelEffects>>(4);
-  platform::Vec3 m_CentreOfMassOffset{};
-  float m_MaximumSteerAngle = 0;
-  float m_SteerHelper = 0;      // 0..1
-  float m_TractionControl = 0;  // 0..1
-  float m_FullTorqueOverAllWheels = 0;
-  float m_ReverseTorque = 0;
-  float m_MaxHandbrakeTorque = 0;  // replaced by the largest float at start
-  float m_Downforce = 100;
+  platform::Vec3 m_CentreOfMassOffset{};  // m, in the car's frame
+  float m_MaximumSteerAngle = 0;          // degrees
+  float m_SteerHelper = 0;                // 0..1: share of the yaw change the velocity turns with
+  float m_TractionControl = 0;            // 0..1
+  float m_FullTorqueOverAllWheels = 0;    // N·m, shared by the driven wheels
+  float m_ReverseTorque = 0;              // N·m per wheel
+  float m_MaxHandbrakeTorque = 0;         // N·m; replaced by the largest float at start
+  float m_Downforce = 100;                // N per m/s of speed
   SpeedType m_SpeedType = SpeedType::MPH;
-  float m_Topspeed = 200;
+  float m_Topspeed = 200;  // mph or km/h, as m_SpeedType says
   static int NoOfGears;
-  float m_RevRangeBoundary = 1;
-  float m_SlipLimit = 0;
-  float m_BrakeTorque = 0;
+  float m_RevRangeBoundary = 1;  // 0..1 of the rev range
+  float m_SlipLimit = 0;         // wheel slip (forward ratio or sideways rad) where spin and skids start
+  float m_BrakeTorque = 0;       // N·m per wheel
 
   // Read by the sound, lamps, mudguards and the AI.
   float CurrentSpeed() const;  // miles per hour, whatever m_SpeedType says
@@ -86,15 +86,15 @@ class CarController : public platform::Component {
   float speedFraction() const;
   void CalculateGearFactor();
 
-  float m_SteerAngle = 0;
+  float m_SteerAngle = 0;  // degrees
   int m_GearNum = 0;
-  float m_GearFactor = 0;
-  float m_OldRotation = 0;
-  float m_CurrentTorque = 0;
+  float m_GearFactor = 0;     // 0..1 through the current gear
+  float m_OldRotation = 0;    // degrees of yaw at the last step
+  float m_CurrentTorque = 0;  // N·m over all driven wheels
   platform::Ref<platform::RigidBody> m_Rigidbody;
-  float m_AccelInput = 0;
-  float m_BrakeInput = 0;
-  float m_Revs = 0;
+  float m_AccelInput = 0;  // 0..1
+  float m_BrakeInput = 0;  // 0..1
+  float m_Revs = 0;        // 0..1 of the rev range
 };
 
 // 1 − (1 − x)²: eases in towards 1.

@@ -19,7 +19,7 @@ class CarSelfRighting : public platform::Component {
   void onFrame() override;
 
  private:
-  float m_LastOkTime = 0;
+  float m_LastOkTime = 0;  // s of game time it was last upright or moving
   platform::Ref<platform::RigidBody> m_Rigidbody;
 };
 

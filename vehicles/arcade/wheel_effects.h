@@ -54,7 +54,7 @@ class WheelEffects : public platform::Component {
 // driving copies nothing.
 class SkidTrail : public platform::Component {
  public:
-  float m_PersistTime = 0;
+  float m_PersistTime = 0;  // s
   void onStart() override;
   void onEnable() override;
   void onFrame() override;
