@@ -19,14 +19,14 @@ class AntiRollBar : public platform::Component {
  public:
   platform::Ref<Wheel> wheel1;
   platform::Ref<Wheel> wheel2;
-  float coefficient = 10000;
+  float coefficient = 10000;  // N per unit of compression difference
 
   void onFixedStep() override;
 };
 
 class AerodynamicResistance : public platform::Component {
  public:
-  platform::Vec3 coefficients{3, 4, 0.5f};
+  platform::Vec3 coefficients{3, 4, 0.5f};  // kg/m per axis of the car: drag = -2 c v |v|
 
   // The drag for a velocity in the car's own frame, N, in that frame.
   platform::Vec3 Drag(platform::Vec3 localVelocity) const;
@@ -35,7 +35,7 @@ class AerodynamicResistance : public platform::Component {
 
 class Wing : public platform::Component {
  public:
-  float liftCoefficient = 0;
+  float liftCoefficient = 0;  // kg/m: lift = c v² along the wing's up
   platform::Ref<platform::RigidBody> body;
 
   void onStart() override;

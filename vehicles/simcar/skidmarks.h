@@ -16,20 +16,20 @@ class WheelCollider;
 namespace simcar {
 
 struct markSection {
-  platform::Vec3 pos;
-  platform::Vec3 normal;
+  platform::Vec3 pos;     // m, world
+  platform::Vec3 normal;  // unit length
   platform::Vec4 tangent;
-  platform::Vec3 posl;
-  platform::Vec3 posr;
-  float intensity = 0;
+  platform::Vec3 posl;  // m, world: left edge
+  platform::Vec3 posr;  // m, world: right edge
+  float intensity = 0;  // 0..1
   int lastIndex = 0;
 };
 
 class Skidmarks : public platform::Component {
  public:
   int maxMarks = 1024;
-  float markWidth = 0.275f;
-  float groundOffset = 0.02f;
+  float markWidth = 0.275f;    // m
+  float groundOffset = 0.02f;  // m above the ground
   int numMarks = 0;
   bool updated = false;
   bool skidmake = false;
@@ -57,7 +57,7 @@ class Skidmarks : public platform::Component {
 class WheelSkidmarks : public platform::Component {
  public:
   platform::Ref<platform::Object> skidCaller;
-  float startSlipValue = 0.4f;
+  float startSlipValue = 0.4f;  // sideways slip (rad) where marks start
   platform::Ref<Skidmarks> skidmarks;
   int lastSkidmark = -1;
   platform::Ref<platform::WheelCollider> wheel_col;

@@ -20,50 +20,50 @@ class Skidmarks;
 class Wheel : public platform::Component {
  public:
   // Tuning.
-  float radius = 0.34f;
-  float suspensionTravel = 0.2f;
-  float damping = 5000;
-  float inertia = 2.2f;
-  float grip = 1;
-  float brakeFrictionTorque = 4000;
-  float handbrakeFrictionTorque = 0;
-  float frictionTorque = 10;
-  float maxSteeringAngle = 28;
+  float radius = 0.34f;               // m
+  float suspensionTravel = 0.2f;      // m
+  float damping = 5000;               // N·s/m
+  float inertia = 2.2f;               // kg·m²
+  float grip = 1;                     // factor on the tyre forces
+  float brakeFrictionTorque = 4000;   // N·m at full brake
+  float handbrakeFrictionTorque = 0;  // N·m at full handbrake
+  float frictionTorque = 10;          // N·m, always
+  float maxSteeringAngle = 28;        // degrees
   platform::Ref<platform::Object> model;
-  float massFraction = 0.25f;
+  float massFraction = 0.25f;  // share of the body's mass this wheel carries
   std::vector<float> a{1.0f, -60.0f,     1688.0f,   4140.0f, 6.026f, 0.0f, -0.3589f, 1.0f,
                        0.0f, -0.006111f, -0.03244f, 0.0f,    0.0f,   0.0f, 0.0f};
   std::vector<float> b{1.0f, -60.0f, 1588.0f, 0.0f, 229.0f, 0.0f, 0.0f, 0.0f, -10.0f, 0.0f, 0.0f};
 
   // Written by the drivetrain, the controller and the anti-roll bars.
-  float driveTorque = 0;
-  float driveFrictionTorque = 0;
-  float drivetrainInertia = 0;
-  float brake = 0;
-  float handbrake = 0;
-  float steering = 0;
-  float suspensionForceInput = 0;
+  float driveTorque = 0;           // N·m
+  float driveFrictionTorque = 0;   // N·m
+  float drivetrainInertia = 0;     // kg·m², seen at the wheel
+  float brake = 0;                 // 0..1
+  float handbrake = 0;             // 0..1
+  float steering = 0;              // -1..1 of maxSteeringAngle
+  float suspensionForceInput = 0;  // N, from the anti-roll bars
 
   // State and outputs.
-  float angularVelocity = 0;
-  float slipRatio = 0;
-  float slipAngle = 0;
-  float slipVelo = 0;
-  float compression = 0;
-  float fullCompressionSpringForce = 0;
-  float normalForce = 0;
-  platform::Vec3 wheelVelo;
-  platform::Vec3 localVelo;
-  platform::Vec3 groundNormal;
-  platform::Vec3 suspensionForce;
-  platform::Vec3 roadForce;
-  platform::Vec3 up, right, forward;
+  float angularVelocity = 0;             // rad/s
+  float slipRatio = 0;                   // no unit
+  float slipAngle = 0;                   // rad
+  float slipVelo = 0;                    // m/s of the tyre sliding over the ground
+  float compression = 0;                 // 0 (extended) .. 1 (fully compressed)
+  float fullCompressionSpringForce = 0;  // N
+  float normalForce = 0;                 // N
+  platform::Vec3 wheelVelo;              // m/s, world
+  platform::Vec3 localVelo;              // m/s, in the wheel's frame
+  platform::Vec3 groundNormal;           // unit length
+  platform::Vec3 suspensionForce;        // N, world
+  platform::Vec3 roadForce;              // N, world
+  platform::Vec3 up, right, forward;     // unit directions, world
   platform::Quat localRotation;
   platform::Quat inverseLocalRotation;
-  float rotation = 0;
-  float oldAngle = 0;
-  float maxSlip = 0;
-  float maxAngle = 0;
+  float rotation = 0;  // rad of spin, for the model
+  float oldAngle = 0;  // degrees of steer at the last step
+  float maxSlip = 0;   // slip ratio of the peak longitudinal force
+  float maxAngle = 0;  // rad: slip angle of the peak lateral force
   int lastSkid = -1;
   platform::Ref<platform::RigidBody> body;
   platform::Ref<Skidmarks> skid;
