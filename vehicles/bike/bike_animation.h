@@ -26,7 +26,7 @@ struct IKPointsClass {
 class BikeAnimation : public platform::Component {
  public:
   bool ikActive = false;
-  float RestTime = 5;
+  float RestTime = 5;  // s as a rag doll before the rider is back on the bike
   IKPointsClass IKPoints;
   platform::Ref<platform::Transform> myBike;
   platform::Ref<platform::Transform> player;
@@ -52,11 +52,11 @@ class BikeAnimation : public platform::Component {
 
   platform::Ref<platform::RigidBody> bikeRigidbody;
   platform::Ref<BikeControl> BikeScript;
-  platform::Vec3 myPosition;
+  platform::Vec3 myPosition;  // m: the rider's local position on the bike
   platform::Quat myRotation;
-  float timer = 0;
-  float steer = 0;
-  float speed = 0;
-  float groundedTime = 0;
+  float timer = 0;         // s left as a rag doll
+  float steer = 0;         // -1..1
+  float speed = 0;         // the bike's speed unit (2.7 per m/s)
+  float groundedTime = 0;  // grace before the rider counts as airborne, 0.1 s per unit
   bool grounded = true;
 };

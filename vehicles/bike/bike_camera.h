@@ -29,10 +29,10 @@ class BikeCamera : public platform::Component {
  public:
   platform::Ref<platform::Transform> target;
   platform::Ref<platform::Transform> BikerMan;
-  float smooth = 0.3f;
-  float distance = 5;
-  float height = 1;
-  float Angle = 20;
+  float smooth = 0.3f;  // s for the yaw to catch up
+  float distance = 5;   // m behind the pivot
+  float height = 1;     // m: pivot above the target
+  float Angle = 20;     // degrees of pitch down
   std::vector<platform::Ref<platform::Transform>> cameraSwitchView;
   BikeUIClass BikeUI;
   uint32_t lineOfSightMask = 0;
@@ -60,10 +60,10 @@ class BikeCamera : public platform::Component {
  private:
   BikeControl* bike() const;
 
-  float yVelocity = 0;
+  float yVelocity = 0;  // degrees per second of the smoothed yaw
   int gearst = 0;
-  float thisAngle = -150;
-  float restTime = 0;
+  float thisAngle = -150;  // degrees of the tachometer needle
+  float restTime = 0;      // s before the bike can be reset again
   platform::Ref<platform::RigidBody> myRigidbody;
   platform::Ref<BikeControl> bikeScript;
   int PLValue = 0;

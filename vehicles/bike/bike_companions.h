@@ -41,14 +41,14 @@ class PoliceLights : public platform::Component {
   const platform::AudioClip* drawClip();
   void setAll(const std::vector<platform::Ref<platform::Light>>& lights, bool on);
 
-  float timer = 0;
+  float timer = 0;  // 0..1 of the current flash
   int lightNum = 0;
 };
 
 class RearLookAt : public platform::Component {
  public:
   platform::Ref<platform::Transform> target;
-  platform::Vec3 position;
+  platform::Vec3 position;  // m, local offset of the point looked at
 
   void onFrame() override;
 };
@@ -56,5 +56,5 @@ class RearLookAt : public platform::Component {
 class GizmoObject : public platform::Component {
  public:
   platform::Color GColor{1, 1, 1, 1};
-  float GSize = 1;
+  float GSize = 1;  // m
 };

@@ -38,9 +38,9 @@ struct ConnectWheel {
 };
 
 struct WheelSetting {
-  float Radius = 0.3f;
-  float Weight = 1000;    // mass of each wheel collider
-  float Distance = 0.2f;  // suspension travel
+  float Radius = 0.3f;    // m
+  float Weight = 1000;    // kg: mass of each wheel collider
+  float Distance = 0.2f;  // m: suspension travel
 };
 
 struct BikeWheels {
@@ -76,23 +76,24 @@ struct BikeSetting {
   std::vector<platform::Ref<platform::Transform>> cameraSwitchView;
   platform::Ref<platform::Transform> MainBody;
   platform::Ref<platform::Transform> bikeSteer;
-  float maxWheelie = 40;
-  float speedWheelie = 30;
-  float slipBrake = 3;
-  float springs = 35000;
-  float dampers = 4000;
-  float bikePower = 120;
-  float shiftPower = 150;
-  float brakePower = 8000;
-  platform::Vec3 shiftCentre{0, -0.6f, 0};
-  float maxSteerAngle = 30;
-  float maxTurn = 1.5f;
-  float shiftDownRPM = 1500;
-  float shiftUpRPM = 4000;
-  float idleRPM = 700;
-  float stiffness = 1.0f;
+  // Speeds are in the bike's speed unit: 2.7 per m/s.
+  float maxWheelie = 40;                    // degrees
+  float speedWheelie = 30;                  // degrees per second, at a speed of 50
+  float slipBrake = 3;                      // tyre stiffness divisor while braking hard, no unit
+  float springs = 35000;                    // N/m
+  float dampers = 4000;                     // N·s/m
+  float bikePower = 120;                    // N·m before the gear ratio and efficiency
+  float shiftPower = 150;                   // N·m, the same while boosting
+  float brakePower = 8000;                  // N·m
+  platform::Vec3 shiftCentre{0, -0.6f, 0};  // m: centre of mass in the bike's frame
+  float maxSteerAngle = 30;                 // degrees
+  float maxTurn = 1.5f;                     // degrees of lean per degree of steer at speed
+  float shiftDownRPM = 1500;                // revolutions per minute
+  float shiftUpRPM = 4000;                  // revolutions per minute
+  float idleRPM = 700;                      // revolutions per minute
+  float stiffness = 1.0f;                   // tyre friction stiffness factor
   bool automaticGear = true;
-  std::vector<float> gears{-10, 9, 6, 4.5f, 3, 2.5f};
+  std::vector<float> gears{-10, 9, 6, 4.5f, 3, 2.5f};  // torque factors of the gears
   float LimitBackwardSpeed = 60;
   float LimitForwardSpeed = 220;
 };
@@ -100,9 +101,9 @@ struct BikeSetting {
 struct WheelComponent {
   platform::Ref<platform::Transform> wheel, axle;
   platform::Ref<platform::WheelCollider> collider;
-  platform::Vec3 startPos;
-  float rotation = 0;
-  float maxSteer = 0;
+  platform::Vec3 startPos;  // m: the axle's local position at rest
+  float rotation = 0;       // degrees of spin, for the visible wheel
+  float maxSteer = 0;       // degrees
   bool drive = false;
 };
 
@@ -123,19 +124,19 @@ class BikeControl : public platform::Component {
   // State shared with the camera, the rider and the companions.
   bool grounded = true;
   bool crash = false;
-  float steer = 0;
+  float steer = 0;  // -1..1
   bool brake = false;
   bool Backward = false;
-  float steer2 = 0;
-  float curTorque = 100;
-  float powerShift = 100;
+  float steer2 = 0;        // degrees of the handlebars
+  float curTorque = 100;   // N·m before the gear ratio and efficiency
+  float powerShift = 100;  // boost left, 0..100
   bool shift = false;
-  float speed = 0;
+  float speed = 0;  // 2.7 per m/s
   int currentGear = 0;
   bool NeutralGear = true;
-  float motorRPM = 0;
-  float accelFwd = 0, accelBack = 0;
-  float steerAmount = 0;
+  float motorRPM = 0;                 // revolutions per minute
+  float accelFwd = 0, accelBack = 0;  // touch pedals, -1..1
+  float steerAmount = 0;              // touch steering, -1..1
 
   void ShiftUp();
   void ShiftDown();
@@ -189,22 +190,22 @@ class BikeControl : public platform::Component {
   int count = 0;
   std::array<platform::Ref<platform::Object>, 4> Particle;
   platform::Quat SteerRotation;
-  float MotorRotation = 0;
-  float slip = 0;
-  float accel = 0;
+  float MotorRotation = 0;  // degrees of lean
+  float slip = 0;           // tyre stiffness divisor, no unit
+  float accel = 0;          // -1..1
   bool shifmotor = false;
-  float flipRotate = 0;
+  float flipRotate = 0;  // degrees: 180 when upside down
   std::array<float, kEfficiencySteps> efficiencyTable{0.6f, 0.65f, 0.7f, 0.75f, 0.8f, 0.85f, 0.9f,  1.0f, 1.0f, 0.95f, 0.8f,
                                                       0.7f, 0.6f,  0.5f, 0.45f, 0.4f, 0.36f, 0.33f, 0.3f, 0.2f, 0.1f,  0.05f};
-  float efficiencyTableStep = 250;
-  float shiftDelay = 0;
-  float Pitch = 1, PitchDelay = 1;
-  float shiftTime = 0;
-  float wantedRPM = 0;
-  float w_rotate = 0;
+  float efficiencyTableStep = 250;  // revolutions per minute per table entry
+  float shiftDelay = 0;             // s of game time before the next shift
+  float Pitch = 1, PitchDelay = 1;  // engine sound playback rate factors
+  float shiftTime = 0;              // gear-change sound countdown, 0.1 less each frame
+  float wantedRPM = 0;              // revolutions per minute
+  float w_rotate = 0;               // degrees of the back wheel's spin, held while braking
   platform::Ref<platform::RigidBody> myRigidbody;
   bool shifting = false;
-  float Wheelie = 0;
+  float Wheelie = 0;  // degrees
   std::array<WheelComponent, 2> wheels;
   bool boostRunning_ = false;  // this wheel's boost condition, for the exhaust after the torque
 };
