@@ -34,7 +34,7 @@ namespace {
 using namespace platform;
 using Json = nlohmann::json;
 
-long fixedSteps(Engine& engine) { return std::lround(engine.time().fixedTime / engine.time().fixedDeltaTime); }
+long fixedSteps(Engine& engine) { return std::lround(engine.time().fixedTime / engine.timeSettings().fixedDeltaTime); }
 
 constexpr float kStep = 0.02f;
 
