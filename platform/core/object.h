@@ -30,7 +30,12 @@ class Object : public Lifetime {
   void setTag(std::string t) { tag_ = std::move(t); }
   bool compareTag(const std::string& t) const { return tag_ == t; }
   int layer() const { return layer_; }
-  void setLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+  void setLayer(int layer) {
+    int l = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
+    if (l == layer_) return;
+    layer_ = l;
+    Transform::countSceneChange();  // the physics world re-files the object's colliders
+  }
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }

@@ -9,6 +9,7 @@ namespace platform {
 const std::shared_ptr<char>& Transform::lifeToken() const { return owner_->lifeToken(); }
 
 void Transform::markStale() {
+  countSceneChange();
   stale_ = true;
   for (Transform* c : children_)
     if (!c->stale_) c->markStale();

@@ -2,6 +2,8 @@
 // Position, rotation and scale of a scene object, local to its parent; world values follow the
 // parent chain. A transform lives inside its object and shares its lifetime. World values are
 // kept once worked out and worked out again only after this transform or one above it changed.
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -96,7 +98,13 @@ class Transform {
   bool isChildOf(const Transform& other) const;
   size_t siblingIndex() const;
 
+  // Counts moves of any transform anywhere (and changes of any object's layer): a system that
+  // mirrors poses elsewhere skips its pass while the count stands still.
+  static uint64_t sceneChanges() { return sceneChanges_.load(std::memory_order_relaxed); }
+  static void countSceneChange() { sceneChanges_.fetch_add(1, std::memory_order_relaxed); }
+
  private:
+  static inline std::atomic<uint64_t> sceneChanges_{0};
   friend class Engine;
   // This transform and everything below it must work their world values out again.
   void changed() {

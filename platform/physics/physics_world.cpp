@@ -603,11 +603,14 @@ void PhysicsWorld::pushPoses() {
 
 void PhysicsWorld::sync() {
   WorldState& s = *state_;
+  bool rebuilt = false;
   if (s.matrixVersion != physicsMatrixVersion()) {
     s.matrixVersion = physicsMatrixVersion();
     readdAll();
+    rebuilt = true;
   }
   if (s.structureDirty) {
+    rebuilt = true;
     s.structureDirty = false;
     assignOwners();
     for (WheelCollider* w : s.wheels) w->setBody(bodyOf(*w));
@@ -616,8 +619,15 @@ void PhysicsWorld::sync() {
       if (!b->state()->dirty) sprungMassesChanged(*b);
   }
   for (RigidBody* b : s.bodies)
-    if (b->state()->dirty) rebuildBody(*b);
+    if (b->state()->dirty) {
+      rebuildBody(*b);
+      rebuilt = true;
+    }
+  // Every query syncs first; while nothing anywhere has moved since the last push, Bullet's poses
+  // are current and the walk over every body and collider is skipped.
+  if (!rebuilt && s.posesPushedAt == Transform::sceneChanges()) return;
   pushPoses();
+  s.posesPushedAt = Transform::sceneChanges();
 }
 
 // ------------------------------------------------------------------ stepping

@@ -61,6 +61,7 @@ struct WorldState {
   std::vector<Joint*> joints;
   bool structureDirty = true;
   uint32_t matrixVersion = 0;
+  uint64_t posesPushedAt = UINT64_MAX;  // Transform::sceneChanges() when the poses were last pushed
 
   std::vector<ContactPair> current, previous;
   std::vector<uint64_t> currentKeys, previousKeys;
