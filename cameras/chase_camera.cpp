@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "cameras/player_view.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
-#include "platform/data/player_settings.h"
 #include "platform/data/registry.h"
 #include "platform/math/mathf.h"
 #include "platform/physics/physics.h"
@@ -14,11 +14,10 @@
 using platform::Vec3;
 
 namespace {
-constexpr float kTopSpeed = 70;          // m/s at which the view is widest and closest
-constexpr float kRestDistance = 7.5f;    // metres behind the look point at rest
-constexpr float kRestFieldOfView = 55;   // degrees
-constexpr float kUsualFieldOfView = 60;  // the player's setting that leaves the view as designed
-constexpr float kFieldOfViewGain = 17;   // degrees added at top speed
+constexpr float kTopSpeed = 70;         // m/s at which the view is widest and closest
+constexpr float kRestDistance = 7.5f;   // metres behind the look point at rest
+constexpr float kRestFieldOfView = 55;  // degrees
+constexpr float kFieldOfViewGain = 17;  // degrees added at top speed
 
 float speedShare(float speed) { return std::min(speed / kTopSpeed, 1.0f); }
 }  // namespace
@@ -54,9 +53,8 @@ void CarCamera::onLateFrame() {
   if (!body) return;
   float speed = body->velocity().magnitude();
   // The player's camera settings: a distance factor, and a field of view around the usual 60.
-  const platform::PlayerSettings& player = platform::PlayerSettings::instance();
   if (auto* camera = getComponent<platform::Camera>())
-    camera->fieldOfView = fieldOfViewAt(speed) + player.getFloat("fieldOfView") - kUsualFieldOfView;
+    camera->fieldOfView = fieldOfViewAt(speed) + player_view::fieldOfViewChange();
 
   currentVelocity = currentVelocity.normalized();
   // At rest there is no direction of travel: the car's heading stands in for it, so the camera
@@ -67,7 +65,7 @@ void CarCamera::onLateFrame() {
     travel = Vec3{heading.x, 0, heading.z}.normalized();
   }
   Vec3 look = target->position() + Vec3{0, height, 0};
-  float d = trailingDistance(speed) * player.getFloat("cameraDistance");
+  float d = trailingDistance(speed) * player_view::distanceFactor();
   Vec3 pos{look.x - d * travel.x, look.y, look.z - d * travel.z};
 
   // Pulled in front of a wall between the look point and the chosen place. Trigger volumes

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "cameras/player_view.h"
 #include "platform/core/time.h"
 #include "platform/data/registry.h"
 #include "platform/input/input.h"
@@ -56,12 +57,14 @@ void SmoothCameraFollow::Apply() {
   SetUpRotation(targetCenter);
 }
 
+float SmoothCameraFollow::playerDistance() const { return distance * player_view::distanceFactor(); }
+
 void SmoothCameraFollow::ApplyPositionDamping(Vec3 targetCenter) {
   const float dt = platform::Time::deltaTime();
   Vec3 p = transform().position();
   // Keeps the current bearing: only the distance and the height are damped.
   Vec3 dir = Vec3{p.x - targetCenter.x, 0, p.z - targetCenter.z}.normalized();
-  Vec3 aim = targetCenter + dir * distance;
+  Vec3 aim = targetCenter + dir * playerDistance();
   Vec3 next;
   next.x = platform::smoothDamp(p.x, aim.x, velocity.x, smoothLag, maxSpeed, dt);
   next.z = platform::smoothDamp(p.z, aim.z, velocity.z, smoothLag, maxSpeed, dt);
@@ -78,7 +81,7 @@ void SmoothCameraFollow::ApplySnapping(Vec3 targetCenter) {
 
   // Turns the short way; a target exactly opposite is reached turning the positive way.
   float angle = platform::smoothDampAngle(currentAngle, targetAngle, velocity.x, snapLag, kNoSpeedLimit, dt);
-  float dist = platform::smoothDamp(d, distance, velocity.z, snapLag, kNoSpeedLimit, dt);
+  float dist = platform::smoothDamp(d, playerDistance(), velocity.z, snapLag, kNoSpeedLimit, dt);
   Vec3 behind = Quat::angleAxis(angle, Vec3::up()) * Vec3::back();
   Vec3 next = targetCenter + behind * dist;
   next.y = platform::smoothDamp(p.y, targetCenter.y + height, velocity.y, smoothLag, maxSpeed, dt);
@@ -94,16 +97,19 @@ void SmoothCameraFollow::ApplySnapping(Vec3 targetCenter) {
 void SmoothCameraFollow::SetUpRotation(Vec3 centerPos) {
   Vec3 p = transform().position();
   Quat yaw = Quat::lookRotation({centerPos.x - p.x, 0, centerPos.z - p.z}, Vec3::up());
-  Quat pitch = Quat::lookRotation({0, -height, distance}, Vec3::up());
+  const float along = playerDistance();
+  Quat pitch = Quat::lookRotation({0, -height, along}, Vec3::up());
   transform().setRotation(yaw * pitch);
 
   // Lift the view when the target centre would show above clampHeadPositionScreenSpace.
   auto* camera = getComponent<platform::Camera>();
   if (!camera) return;
+  if (authoredFieldOfView_ < 0) authoredFieldOfView_ = camera->fieldOfView;
+  camera->fieldOfView = authoredFieldOfView_ + player_view::fieldOfViewChange();
   platform::Ray centerRay = camera->viewportPointToRay({0.5f, 0.5f, 1});
   platform::Ray topRay = camera->viewportPointToRay({0.5f, clampHeadPositionScreenSpace, 1});
-  float centerY = centerRay.getPoint(distance).y;
-  float topY = topRay.getPoint(distance).y;
+  float centerY = centerRay.getPoint(along).y;
+  float topY = topRay.getPoint(along).y;
   float a = angleBetween(centerRay.direction, topRay.direction);
   // Both rays at the same height (the head clamp at mid-screen, a rolled camera): no estimate.
   float spread = centerY - topY;

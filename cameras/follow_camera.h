@@ -2,7 +2,8 @@
 // The follow camera: trails one shared target at a set horizontal distance and height, keeping its
 // bearing around the target, and swings round behind the target while "Fire2" is held. It aims
 // at the target and tilts up when the target would show too high on screen. It runs in the late
-// step, after the frame's movement, on an object that carries a camera.
+// step, after the frame's movement, on an object that carries a camera. The player's camera
+// options scale the distance and shift the camera's authored field of view.
 #include "platform/core/component.h"
 #include "platform/core/lifetime.h"
 #include "platform/math/vector.h"
@@ -36,7 +37,9 @@ class SmoothCameraFollow : public platform::Component {
 
  private:
   static platform::Ref<platform::Transform> target;
+  float playerDistance() const;
   bool isSnapping = false;
+  float authoredFieldOfView_ = -1;  // the camera's own, before the player's change (-1: not read yet)
   // Carried smoothing velocities: x the x position (normal) or the yaw (snapping); y the height;
   // z the z position (normal) or the distance (snapping).
   platform::Vec3 velocity;

@@ -10,6 +10,7 @@
 #include "cameras/camera_rig.h"
 #include "cameras/follow_camera.h"
 #include "cameras/follow_target_on_start.h"
+#include "platform/data/player_settings.h"
 #include "platform/data/registry.h"
 #include "support/case_names.h"
 
@@ -51,6 +52,19 @@ TEST(FollowCamera, SettlesAtDistanceAndHeightTiltedDownTowardsARestingTarget) {
   EXPECT_NEAR(seen.x, 0.5f, 1e-4f);
   EXPECT_LT(seen.y, 0.5f);  // below the centre: the camera looks over it
   EXPECT_FALSE(s.follow->snapping());
+}
+
+// The Options screen's camera distance and field of view: 1.5 times as far, 15 degrees wider.
+TEST(FollowCamera, FollowsThePlayersCameraDistanceAndFieldOfView) {
+  platform::PlayerSettings options;
+  ASSERT_TRUE(options.set("cameraDistance", 1.5f));
+  ASSERT_TRUE(options.set("fieldOfView", 75.0f));
+  platform::PlayerSettings::setInstance(&options);
+  FollowScene s({2, 0.5f, 3}, 0, {5, 4, -5});
+  s.seconds(5);
+  EXPECT_NEAR(test::horizontalDistance(s.camPos(), {2, 0.5f, 3}), 6.0f, 1e-3f);
+  EXPECT_FLOAT_EQ(s.cam->getComponent<platform::Camera>()->fieldOfView, 75);  // its own 60, widened once
+  platform::PlayerSettings::setInstance(nullptr);
 }
 
 TEST(FollowCamera, HeightApproachesAtUpToMaxSpeed) {
