@@ -129,7 +129,7 @@ TEST_F(Coupe, AcceleratesToHundredQuicklyAndStopsShort) {
   // The automatic shifts up under braking and, once the engine reads idle, toggles into reverse
   // (around 50 km/h here): the Down key then drives backwards instead of braking, so the last part
   // of the stop is on the rear tyres alone.
-  EXPECT_LE(brakeFromHundred(*this, false), 45.0f);
+  EXPECT_LE(brakeFromHundred(*this, false), 40.0f);
 }
 
 TEST_F(Coupe, StopsFromHundredWithinFortyMetresInManual) {

@@ -153,7 +153,8 @@ void CarController::onFrame() {
 void CarController::onGui() {
   RigidBody* rb = body();
   const float speed = rb ? rb->velocity().magnitude() : 0;
-  Gui::label(Rect(0, 60, 100, 200), "km/h: " + formatNumber(speed * 3.6f));
+  speedText_.assign("km/h: ").append(formatNumber(speed * 3.6f));  // refilled in place every frame
+  Gui::label(Rect(0, 60, 100, 200), speedText_);
   static const std::string tractionText = "Traction Control (bypassed by shift key)";  // made once, not every frame
   tractionControl = Gui::toggle(Rect(0, 80, 300, 20), tractionControl, tractionText);
 }

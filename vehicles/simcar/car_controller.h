@@ -3,6 +3,7 @@
 // direction of travel, throttle and brake with a simple traction control, handbrake and manual
 // shifts; it feeds the drivetrain and every wheel. TractionHelper lowers the front grip while the
 // front wheels are turned toward the direction of travel in a slide.
+#include <string>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -55,6 +56,7 @@ class CarController : public platform::Component {
   // In a headless run with the autopilot, the keys a driver would hold to follow the car's route
   // (an AIRoute beside the controller); otherwise the keys are left as read.
   void autopilotKeys(float& steer, bool& accel, bool& brake) const;
+  std::string speedText_;  // the speed readout, kept so its storage is reused
 };
 
 class TractionHelper : public platform::Component {

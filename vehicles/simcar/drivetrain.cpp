@@ -90,7 +90,8 @@ void Drivetrain::onFixedStep() {
 
 void Drivetrain::onGui() {
   static const std::string automaticText = "Automatic Transmission";  // made once, not every frame
-  GuiLayout::label("RPM: " + formatNumber(rpm));
+  rpmText_.assign("RPM: ").append(formatNumber(rpm));                 // refilled in place every frame
+  GuiLayout::label(rpmText_);
   GuiLayout::label("Gear: " + std::to_string(gear - 1));
   automatic = GuiLayout::toggle(automatic, automaticText);
 }

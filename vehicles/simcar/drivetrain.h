@@ -2,6 +2,7 @@
 // The simulated car's engine, gearbox and differential: throttle to engine torque along a torque
 // curve, through the gear and final drive to the powered wheels, engine speed from their spin, and
 // an automatic that shifts by engine speed and pedal demand. Its GUI readout shows revs and gear.
+#include <string>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -46,6 +47,9 @@ class Drivetrain : public platform::Component {
 
   void onFixedStep() override;
   void onGui() override;
+
+ private:
+  std::string rpmText_;  // the engine speed readout, kept so its storage is reused
 };
 
 }  // namespace simcar

@@ -18,6 +18,17 @@ namespace {
 
 size_t slot(int number, int capacity) { return static_cast<size_t>(number % capacity); }
 
+// Applies `f(array, size)` to each of the mesh's arrays, sized for `quads` quads.
+template <class F>
+void forEachArray(Mesh::Arrays& a, size_t quads, F f) {
+  f(a.vertices, quads * 4);
+  f(a.normals, quads * 4);
+  f(a.tangents, quads * 4);
+  f(a.colors, quads * 4);
+  f(a.uv, quads * 4);
+  f(a.triangles, quads * 6);
+}
+
 }  // namespace
 
 void Skidmarks::onCreate() {
@@ -26,6 +37,9 @@ void Skidmarks::onCreate() {
     // A built-in primitive is shared by every object that shows it: the marks need a mesh of their own.
     bool shared = filter->mesh && filter->mesh.shared() == Mesh::primitive(filter->mesh->name());
     if (!filter->mesh || shared) filter->mesh = MeshHandle(std::make_shared<Mesh>("skidmarks"));
+    // Room for a full ring up front: rebuilding never grows the arrays while marks are laid.
+    Mesh::Arrays a = filter->mesh->edit();
+    forEachArray(a, static_cast<size_t>(maxMarks), [](auto& array, size_t size) { array.reserve(size); });
   }
 }
 
@@ -90,13 +104,7 @@ void Skidmarks::rebuild() {
 
   // The arrays keep their storage between rebuilds: no allocation once the ring has filled.
   Mesh::Arrays a = m->edit();
-  const size_t verts = static_cast<size_t>(n) * 4;
-  a.vertices.resize(verts);
-  a.normals.resize(verts);
-  a.tangents.resize(verts);
-  a.colors.resize(verts);
-  a.uv.resize(verts);
-  a.triangles.resize(static_cast<size_t>(n) * 6);
+  forEachArray(a, static_cast<size_t>(n), [](auto& array, size_t size) { array.resize(size); });
   size_t s = 0;
   for (int i = 0; i < stored; ++i) {
     const markSection& cur = skidmarks[static_cast<size_t>(i)];
