@@ -82,6 +82,29 @@ TEST_F(PictureTest, EdgesAreSmoothedWhereTheQualityLevelMultisamples) {
   EXPECT_EQ(inBetween(veryLow), 0);
 }
 
+TEST_F(PictureTest, ABlobShadowDarkensTheGroundUnderAVehicleOnlyWhereThereIsNoShadowMap) {
+  // Looking straight down on a flat grey ground; the "vehicle" is only its blob shadow, so the
+  // shadow map (High) has nothing to cast and only the blob (Very Low) can darken the middle.
+  std::string scene = R"({"objects": [
+    {"id": "cam", "tag": "MainCamera", "position": [0, 12, 0], "rotation": [90, 0, 0], "components": [
+      {"type": "Camera", "fieldOfView": 60, "clearFlags": "color"}]},
+    {"id": "sun", "rotation": [60, 30, 0], "components": [{"type": "Light", "kind": "directional", "shadows": true}]},
+    {"id": "ground", "position": [0, -0.5, 0], "scale": [60, 1, 60], "components": [
+      {"type": "MeshFilter", "mesh": "box"}, {"type": "MeshRenderer", "color": [0.7, 0.7, 0.7, 1]},
+      {"type": "BoxCollider"}]},
+    {"id": "car", "position": [0, 0.5, 0], "components": [{"type": "BlobShadow", "size": [2, 4]}]}]})";
+  auto contrast = [](const Picture& p) {
+    int cx = p.width / 2, cy = p.height / 2;
+    return p.meanLuminance(cx - 5, cy - 5, cx + 5, cy + 5) / p.meanLuminance(cx + 200, cy - 5, cx + 210, cy + 5);
+  };
+  Picture veryLow = shoot(scene, 0);
+  if (veryLow.empty()) GTEST_SKIP() << "no GL here";
+  Picture high = shoot(scene, 1);
+  ASSERT_FALSE(high.empty());
+  EXPECT_LT(contrast(veryLow), 0.75) << "the blob darkens the ground under the vehicle";
+  EXPECT_GT(contrast(high), 0.95) << "with a shadow map there is no blob";
+}
+
 TEST(ShippedQuality, MultisamplesFourTimesFromHighTwiceAtMediumAndNotBelow) {
   ASSERT_TRUE(QualitySettings::load(SKIDLINE_ASSETS_DIR));
   for (const QualityLevel& q : QualitySettings::levels()) {
