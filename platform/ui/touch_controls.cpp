@@ -41,6 +41,8 @@ void TouchButton::onEnable() {
   setVirtualTouchButton(this, button, false);
 }
 
+void TouchHold::apply(bool pressed) { (pressed ? onPress : onRelease).invoke(); }
+
 void TouchOnly::onStart() { followInput(); }
 
 void TouchOnly::onFrame() { followInput(); }
@@ -55,6 +57,12 @@ void TouchOnly::followInput() {
 }
 
 SKIDLINE_REGISTER(TouchOnly, "TouchOnly") {}
+
+SKIDLINE_REGISTER(TouchHold, "TouchHold") {
+  r.field("rect", &TouchHold::rect);
+  r.field("onPress", &TouchHold::onPress);
+  r.field("onRelease", &TouchHold::onRelease);
+}
 
 SKIDLINE_REGISTER(TouchAxis, "TouchAxis") {
   r.field("rect", &TouchAxis::rect);

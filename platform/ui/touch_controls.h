@@ -3,6 +3,7 @@
 // mouse) that went down on them is held.
 #include <string>
 
+#include "platform/data/registry.h"
 #include "platform/ui/canvas.h"
 
 namespace platform {
@@ -39,6 +40,17 @@ class TouchButton : public TouchControl {
  public:
   std::string button = "reset";
   void onEnable() override;
+
+ protected:
+  void apply(bool pressed) override;
+};
+
+// Calls its press bindings when a finger goes down on it and its release bindings when that finger
+// lifts (or the control is hidden under it): for on-screen pedals bound to a vehicle's operations.
+class TouchHold : public TouchControl {
+ public:
+  EventBindings onPress;
+  EventBindings onRelease;
 
  protected:
   void apply(bool pressed) override;

@@ -198,4 +198,26 @@ TEST(UiTouchControls, TouchButtonHoldsVirtualButton) {
   EXPECT_FALSE(VirtualInput::getButton("reset"));
 }
 
+TEST(UiTouchControls, TouchHoldCallsItsPressAndReleaseBindings) {
+  PointerScene s;
+  auto& gas = s.object("Gas", s.canvas).addComponent<TouchHold>();
+  gas.rect = {1000, 500, 200, 200};
+  int presses = 0, releases = 0;
+  gas.onPress.addListener([&] { ++presses; });
+  gas.onRelease.addListener([&] { ++releases; });
+  s.input->touchBegin(0, {1100, 600});
+  s.t.step(2);
+  EXPECT_EQ(presses, 1);  // held: pressed once, not every frame
+  EXPECT_EQ(releases, 0);
+  s.input->touchEnd(0, {1100, 600});
+  s.t.step();
+  EXPECT_EQ(releases, 1);
+  // Hidden under a held finger, it lets go.
+  s.input->touchBegin(1, {1100, 600});
+  s.t.step();
+  gas.gameObject().setActive(false);
+  EXPECT_EQ(presses, 2);
+  EXPECT_EQ(releases, 2);
+}
+
 }  // namespace
