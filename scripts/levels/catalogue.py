@@ -49,6 +49,24 @@ FREE_SCENES = [
     ("MTUFR1", "Tunnel Run", "Free roam"),
 ]
 FREE_ROAM = [scene for scene, _, _ in FREE_SCENES]
+
+# The motorbike levels in their own select, numbered from 1 like the car levels: progress is one
+# number, so a bike win opens the next card of both selects.
+BIKE_MENU = "levelMenuBike"
+BIKE_LEVELS = [
+    (1, "14Bike", "Street Sprint", "10 coins round the block"),
+    (2, "15Bike", "Meadow Jumps", "10 coins over the grass"),
+    (3, "17Bike", "Dune Run", "10 coins in the sand"),
+    (4, "20Bike", "Dusk Patrol", "10 coins on the police bike"),
+    (5, "21Bike", "Three Bikes", "10 coins, pick your bike"),
+    (6, "22Bike", "Town Loop", "10 coins round the town"),
+    (7, "23Bike", "Valley Loop", "10 coins round the valley"),
+    (8, "24Bike", "Desert Loop", "10 coins across the desert"),
+    (9, "22BikeTT", "Town Sprint", "To the finish in 99 s"),
+    (10, "23BikeTT", "Valley Sprint", "To the finish in 100 s"),
+    (11, "24BikeTT", "Desert Sprint", "To the finish in 99 s"),
+]
+BIKE_SCENES = [scene for _, scene, _, _ in BIKE_LEVELS]
 FREE_MENU = "levelMenuFree"
 
 
@@ -56,6 +74,12 @@ def level_record(scene):
     """The LevelRecord of a level or chain scene: its number, the next level's scene, its wins."""
     if scene in FREE_ROAM:
         return {"type": "LevelRecord", "Level": 0, "winScenes": ["WinTT"], "nextLevel": FREE_MENU}
+    if scene in BIKE_SCENES:
+        i = BIKE_SCENES.index(scene)
+        record = {"type": "LevelRecord", "Level": i + 1, "winScenes": ["WinTT" if scene.endswith("TT") else "Win"]}
+        if i + 1 < len(BIKE_SCENES):
+            record["nextLevel"] = BIKE_SCENES[i + 1]
+        return record
     numbers = {sc: num for num, sc, _, _ in LEVELS}
     num = numbers.get(scene, CHAIN_LEVEL.get(scene, 0))
     following = [sc for n, sc, _, _ in LEVELS if n == num + 1]
@@ -69,7 +93,7 @@ def level_scenes():
     """Scene names of the levels in release order, level 1 first."""
     return [sc for _, sc, _, _ in sorted(LEVELS)]
 
-MENUS = ["Button1", "levelMenuB", "levelMenuMo", FREE_MENU, "LoadScreen", "Settings"]
+MENUS = ["Button1", "levelMenuB", "levelMenuMo", BIKE_MENU, FREE_MENU, "LoadScreen", "Settings"]
 # Menus added after the first release: listed last so earlier build indices stay as they were.
 LATER_MENUS = ["Controls", "Options"]
 RESULTS = ["Win", "WinTT", "Game Over", "Game Over B", "Game Over B1", "Game Over BTT", "Race Lost"]
@@ -79,5 +103,5 @@ def build_list():
     # The main menu first and the first level second: the goal cycle of the checkpoint level
     # alternates between build indices 1 and 0 (a level, then the main menu).
     names = ["Button1", "1"] + [m for m in MENUS if m != "Button1"] + RESULTS
-    names += [scene for _, scene, _, _ in LEVELS if scene != "1"] + CHAIN + LATER_MENUS + FREE_ROAM
+    names += [scene for _, scene, _, _ in LEVELS if scene != "1"] + CHAIN + LATER_MENUS + FREE_ROAM + BIKE_SCENES
     return names

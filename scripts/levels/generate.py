@@ -35,10 +35,12 @@ def main():
     import menus  # noqa: E402
     import tour  # noqa: E402
     import freeroam  # noqa: E402
+    import bike_levels  # noqa: E402
     menus.all_menus()
     levels.all_levels()
     tour.all_tour_levels()
     freeroam.all_free_roam()
+    bike_levels.all_bike_levels()
     bikes.write_prefabs()
     build = os.path.join(common.ASSETS, "build.json")
     common.write_json(build, {"scenes": merged_build_list(build, build_list())})

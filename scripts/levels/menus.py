@@ -1,7 +1,7 @@
 """Menu, loading and result scenes."""
 from common import (ACCENT, BAD, GOOD, INK, INK_SOFT, PANEL, PANEL_LIGHT, Scene, button, call, camera, canvas,
                     event_system, footer_hint, image, ref, showroom, sun, text, title_bar, unpause)
-from catalogue import FREE_MENU, FREE_SCENES, LEVELS, level_scenes
+from catalogue import BIKE_LEVELS, BIKE_MENU, FREE_MENU, FREE_SCENES, LEVELS, level_scenes
 import options_menus
 
 BTN_W, BTN_H = 340, 58
@@ -42,6 +42,7 @@ def main_menu():
          [{"type": "ContinueLevel", "levels": level_scenes()}]),
         ("levels", "Level Select", [call("levels", "ChangeScene", "ChangeToScene", "levelMenuB")],
          [{"type": "ChangeScene"}]),
+        ("bikes", "Bikes", [call("bikes", "ChangeScene", "ChangeToScene", BIKE_MENU)], [{"type": "ChangeScene"}]),
         ("freeRoam", "Free Roam", [call("freeRoam", "ChangeScene", "ChangeToScene", FREE_MENU)],
          [{"type": "ChangeScene"}]),
         ("timeTrial", "Time Trial", [call("timeTrial", "ExampleTT", "Loadlevel")], [{"type": "ExampleTT"}]),
@@ -50,7 +51,7 @@ def main_menu():
         ("moreGames", "More Games", [call("moreGames", "LinkButton", "UrlLinkOrWeb")],
          [{"type": "LinkButton", "linkId": "web.games"}]),
         ("quit", "Quit", [call("quit", "Exit", "ClickExit")], [{"type": "Exit"}]),
-    ], y=222, gap=54, height=46)  # below the tagline, ending above the hint band
+    ], y=218, gap=49, height=42)  # below the tagline, ending above the hint band
     footer_hint(s, "Arrows / stick: choose    Enter / A: select    Esc: quit")
     event_system(s, "play")
     s.write()
@@ -187,6 +188,8 @@ def all_menus():
     main_menu()
     level_select("levelMenuB", "SELECT LEVEL")
     level_select("levelMenuMo", "LEVELS")
+    level_select(BIKE_MENU, "BIKE LEVELS", BIKE_LEVELS,
+                 "Arrows or stick ride, B boosts, Space brakes, C changes the view, G puts the bike back")
     # The simulated car's scenes are all open from the start: their cards show no number.
     level_select(FREE_MENU, "FREE ROAM", [(1, sc, title, goal) for sc, title, goal in FREE_SCENES],
                  "The simulated coupe: arrows steer and drive, A and Z shift, Space is the handbrake",

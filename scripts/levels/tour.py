@@ -12,6 +12,7 @@ from levels import RIVAL_COLOURS, finish_countdown
 
 # The objects each countdown switches off at time-up, in its own order.
 TIMER_FIELDS = {
+    "CountDown1": ["BallS", "RI", "BR", "HD", "LF", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "PS", "E1", "E2"],
     "CountDown2E": ["BallS", "RI", "BR", "HD", "LF", "RH", "CM", "RT", "CamB", "CamM", "CB", "PS"],
     "CountDown4": ["BallS", "RI", "BR", "HD", "LF", "RH", "CM", "RT", "CamB", "CamM", "CB", "PS", "E1", "E2", "E3"],
     "CountDown4T": ["BallS", "RI", "BR", "HD", "LF", "RH", "CT", "CM", "RT", "CamB", "CamM", "CB", "PS"],

@@ -50,6 +50,18 @@ TEST_F(AutopilotScenes, EachLevelIsDrivenToItsEnd) {
       {"16FR2", {"WinTT"}, 320},  // 35 gates round the drift arena
       {"LF14", {"WinTT"}, 120},   // up the hill
       {"LF15", {"WinTT"}, 200},   // 35 gates down the country lanes
+      // The motorbike: ten coins, or the time trials' finish, on the bike's own controls.
+      {"14Bike", {"Win"}, 99},
+      {"15Bike", {"Win"}, 99},  // over the jumps
+      {"17Bike", {"Win"}, 99},
+      {"20Bike", {"Win"}, 99},  // the police bike
+      {"21Bike", {"Win"}, 99},  // the first of three bikes
+      {"22Bike", {"Win"}, 99},
+      {"23Bike", {"Win"}, 99},
+      {"24Bike", {"Win"}, 99},
+      {"22BikeTT", {"WinTT"}, 99},
+      {"23BikeTT", {"WinTT"}, 100},
+      {"24BikeTT", {"WinTT"}, 99},
   };
   for (const DemoCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c));

@@ -145,4 +145,61 @@ TEST(SceneCatalogue, EveryBuiltSceneIsReachedFromTheMainMenu) {
   for (const std::string& n : names) EXPECT_TRUE(reached.count(n)) << "'" << n << "' cannot be reached from Button1";
 }
 
+TEST(SceneCatalogue, EveryCatalogueSceneIsBuilt) {
+  const auto names = test::shippedBuildList();
+  const std::set<std::string> built(names.begin(), names.end());
+  // The menu buttons' scenes and every scene the flow components load by name.
+  const char* catalogue[] = {"1",
+                             "2",
+                             "3",
+                             "4",
+                             "5",
+                             "6",
+                             "7",
+                             "8",
+                             "9",
+                             "10",
+                             "11",
+                             "12",
+                             "13",
+                             "14",
+                             "15",
+                             "16",
+                             "14Bike",
+                             "15Bike",
+                             "17Bike",
+                             "20Bike",
+                             "21Bike",
+                             "22Bike",
+                             "22BikeTT",
+                             "23Bike",
+                             "23BikeTT",
+                             "24Bike",
+                             "24BikeTT",
+                             "16FR",
+                             "16FR2",
+                             "LF14",
+                             "LF15",
+                             "LF16FREE",
+                             "LF17FREE",
+                             "Button1",
+                             "MCFR1",
+                             "MRFR1",
+                             "MTUFR1",
+                             "60",
+                             "levelMenuB",
+                             "17",
+                             "Game Over",
+                             "Game Over B",
+                             "Game Over B1",
+                             "Game Over BTT",
+                             "Win",
+                             "WinTT",
+                             "levelMenuMo",
+                             "C2MOt",
+                             "C4MO",
+                             "LoadScreen"};
+  for (const char* name : catalogue) EXPECT_TRUE(built.count(name)) << "'" << name << "' is not in build.json";
+}
+
 }  // namespace

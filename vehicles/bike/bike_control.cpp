@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/app/engine_setup.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/core/time.h"
@@ -14,6 +15,8 @@
 #include "platform/render/light.h"
 #include "platform/render/particle_emitter.h"
 #include "platform/ui/widgets.h"
+#include "vehicles/arcade/ai_route.h"
+#include "vehicles/arcade/autopilot.h"
 #include "vehicles/bike/bike_math.h"
 
 using namespace platform;
@@ -156,6 +159,18 @@ void BikeControl::automaticGearbox() {
 
 // ---------------------------------------------------------------- fixed step
 
+bool BikeControl::autopilot() {
+  if (!currentRunOptions().autopilot) return false;
+  auto* route = getComponent<Vehicles::Car::AIRoute>();
+  RigidBody* body = myRigidbody.get();
+  if (!route || !route->target || !body) return false;
+  constexpr float kCruise = 110;  // speed value on a straight (about 40 m/s)
+  Vehicles::Car::DriveCommand c = Vehicles::Car::followRoute(transform(), body->velocity(), speed, kCruise, *route->target);
+  steer = towards(steer, c.steering, 0.1f);
+  accel = speed < 5 ? 1.0f : c.throttle;
+  return true;
+}
+
 void BikeControl::readInput() {
   if (!activeControl) {
     accel = 0;
@@ -175,6 +190,8 @@ void BikeControl::readInput() {
       brake = false;
       if (crash) {
         steer = 0;
+      } else if (autopilot()) {
+        // A headless run with the autopilot rides the bike's route in place of the keys.
       } else {
         steer = towards(steer, Input::getAxis("Horizontal"), 0.1f);
         accel = Input::getAxis("Vertical");

@@ -171,6 +171,9 @@ class BikeControl : public platform::Component {
   friend struct BikeControlProbe;  // tests put the bike in a given state
 
   void readInput();
+  // In a headless run with the autopilot, steers and throttles along the bike's route (an AIRoute
+  // beside it) and says so; false leaves the keys to drive.
+  bool autopilot();
   void automaticGearbox();
   float engineSample(const WheelComponent& w) const;
   void brakeAndSlip(WheelComponent& w, bool rear);
