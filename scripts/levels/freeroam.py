@@ -183,7 +183,7 @@ def drift_arena():
 def hill_climb():
     s = SimScene("LF14")
     sun(s, rotation=(35, 20, 0))
-    pts, _, _, _ = hill_course(s, n=64, cell=6, seed=0.7)
+    pts, _, _, _ = hill_course(s, n=48, cell=6, seed=0.7)
     line = [(x, z) for x, _, z in pts]
     x, y, z = pts[-3]
     s.add("finishLine", [{"type": "BoxCollider", "size": [14, 6, 2], "center": [0, 3, 0], "isTrigger": True},
