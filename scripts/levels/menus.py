@@ -6,6 +6,18 @@ import options_menus
 
 BTN_W, BTN_H = 340, 58
 
+# The menu button of each level that has one: it loads that scene through the loading screen.
+EXAMPLE_BUTTONS = {
+    "1": "Example", "2": "Example2", "3": "Example5", "4": "Example7", "5": "Example8", "6": "Example9",
+    "7": "Example11", "8": "Example12", "9": "Example13", "10": "Example14", "11": "Example15", "12": "Example16",
+    "13": "Example17", "14": "Example18", "15": "Example19", "16": "Example20", "14Bike": "Example14Bike",
+    "15Bike": "Example15Bike", "17Bike": "Example17Bike", "20Bike": "Example20Bike", "21Bike": "Example21Bike",
+    "22Bike": "Example22Bike", "22BikeTT": "Example22BikeTT", "23Bike": "Example23Bike",
+    "23BikeTT": "Example23BikeTT", "24Bike": "Example24Bike", "24BikeTT": "Example24BikeTT", "16FR": "Example16FR",
+    "16FR2": "Example16FR2", "LF14": "Example40", "LF15": "Example41", "LF16FREE": "Example42",
+    "LF17FREE": "Example43", "MCFR1": "ExampleMCFR1", "MRFR1": "ExampleMRFR1", "MTUFR1": "ExampleMTUFR1",
+}
+
 
 def click_bindings(extra):
     return [call("clicks", "BSOKAY", "ClickAudio")] + extra
@@ -75,9 +87,12 @@ def level_select(name, title, levels=LEVELS, subtitle="Finish a level to unlock 
         x, y = x0 + c * (w + gx), 176 + r * (h + gy + 14)
         bid = f"level{num}" if numbered else f"card{i + 1}"
         image(s, f"{bid}Card", [x - 6, y - 6, w + 12, h + 46], PANEL)
-        button(s, bid, [x, y, w, h], name_, click_bindings([call(bid, "LevelManagerUnlocked",
-                                                                               "LevelSelect", scene)]),
-               extra=[{"type": "LevelManagerUnlocked", "Level": num, "Image": ref(f"{bid}Lock")}])
+        # The card loads its level through the loading screen: the level's own menu button where it
+        # has one, otherwise the time-trial button pointed at the scene.
+        loader = EXAMPLE_BUTTONS.get(scene)
+        load = {"type": loader} if loader else {"type": "ExampleTT", "NewLevel": scene}
+        button(s, bid, [x, y, w, h], name_, click_bindings([call(bid, load["type"], "Loadlevel")]),
+               extra=[{"type": "LevelManagerUnlocked", "Level": num, "Image": ref(f"{bid}Lock")}, load])
         # Locked: a padlock over the card's corner; the card's own text stays readable.
         image(s, f"{bid}Lock", [x + w - 34, y + 4, 30, 30], ACCENT, sprite="lock")
         if numbered:
