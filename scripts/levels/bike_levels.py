@@ -3,9 +3,9 @@ bike at dusk, three bikes to switch between, and three time trials. Each course 
 bike camera follows with its mounted views, and the HUD carries the dial, gear, boost and the
 touch pedals bound to the bike camera's operations."""
 import math
-from catalogue import BIKE_LEVELS
+from catalogue import BIKE_LEVELS, BIKE_MENU
 from common import ACCENT, INK_SOFT, PANEL, box, button, call, camera, canvas, image, ref, sun, text
-from kit import BUILDING_COLOURS, GRASS, SAND, Level, coin, building, level_keys, pause, ramp, route, tree
+from kit import BUILDING_COLOURS, back_to, time_up_panel, GRASS, SAND, Level, coin, building, level_keys, pause, ramp, route, tree
 from tour import along, clock, finish_line, lane, rounded
 
 SURFACES = {  # the ground's tag (the bike's surface kinds), colour and texture
@@ -134,29 +134,11 @@ def finish_bike(s, timer=None, count=True, finish=None):
         clock(s, timer, has_finish=bool(finish), has_driver=False,
               off=(["finishLine"] if finish else []) + ["pauseButton", "hudGoal", "touchPads"])
     pause(s)
-    for o in s.objects:  # the pause panel's level select is the bikes' select
-        for c in o.get("components", []):
-            for b in c.get("onClick", []):
-                if b.get("arg") == "levelMenuB":
-                    b["arg"] = "levelMenuBike"
     level_keys(s)
-    for o in s.objects:
-        if o["id"] == "levelKeys":
-            o["components"][0]["NewLevel"] = "levelMenuBike"
+    back_to(s, BIKE_MENU)
     if timer:
-        finish_countdown_panel(s)
+        time_up_panel(s, BIKE_MENU, "Bike Levels")
     s.write()
-
-
-def finish_countdown_panel(s):
-    s.add("timeUp", [{"type": "EventSystem", "firstSelected": ref("timeUpRetry")}], parent="canvas", active=False)
-    image(s, "timeUpPanel", [390, 200, 500, 320], PANEL, parent="timeUp")
-    text(s, "timeUpTitle", [390, 215, 500, 80], "TIME UP", 60, [1, 0.32, 0.28, 1], parent="timeUp")
-    button(s, "timeUpRetry", [450, 320, 380, 60], "Try Again",
-           [call("timeUpRetry", "ChangeScene", "ChangeToScene", s.name)], parent="timeUp", extra=[{"type": "ChangeScene"}])
-    button(s, "timeUpMenu", [450, 400, 380, 60], "Bike Levels",
-           [call("timeUpMenu", "ChangeScene", "ChangeToScene", "levelMenuBike")], parent="timeUp",
-           extra=[{"type": "ChangeScene"}])
 
 
 def pickup_level(name, ground_tag, corners, radius, width, kind, sun_rot=(45, -30, 0), jumps=(), patches=(),

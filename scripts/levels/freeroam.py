@@ -3,8 +3,8 @@ and open roads to roam. The car is the keyboard-driven coupe with its own tyre m
 traction-control switch and gearbox readouts are drawn by the car itself."""
 import math
 from catalogue import FREE_MENU, FREE_SCENES
-from common import ACCENT, GOOD, INK_SOFT, PANEL, box, button, call, camera, canvas, image, ref, sun, text
-from kit import ASPHALT, Level, BUILDING_COLOURS, GRASS, SAND, building, gate, ground, level_keys, pause, road, route, tree
+from common import ACCENT, GOOD, INK_SOFT, PANEL, box, camera, canvas, image, ref, sun, text
+from kit import ASPHALT, Level, back_to, time_up_panel, BUILDING_COLOURS, GRASS, SAND, building, gate, ground, level_keys, pause, road, route, tree
 from levels import hill_course
 from tour import along, clock, perimeter, rounded
 
@@ -52,25 +52,10 @@ def sim_hud(s, count=None, timer=False):
 def sim_finish(s, timer=False):
     """Pause, the back keys to the free-roam select, the time-up panel where there is a clock."""
     pause(s)
-    for o in s.objects:  # the pause panel's level-select button goes back to the free-roam select
-        for c in o.get("components", []):
-            for b in c.get("onClick", []):
-                if b.get("arg") == "levelMenuB":
-                    b["arg"] = FREE_MENU
     level_keys(s)
-    for o in s.objects:
-        if o["id"] == "levelKeys":
-            o["components"][0]["NewLevel"] = FREE_MENU
+    back_to(s, FREE_MENU)
     if timer:
-        s.add("timeUp", [{"type": "EventSystem", "firstSelected": ref("timeUpRetry")}], parent="canvas", active=False)
-        image(s, "timeUpPanel", [390, 200, 500, 320], PANEL, parent="timeUp")
-        text(s, "timeUpTitle", [390, 215, 500, 80], "TIME UP", 60, [1, 0.32, 0.28, 1], parent="timeUp")
-        button(s, "timeUpRetry", [450, 320, 380, 60], "Try Again",
-               [call("timeUpRetry", "ChangeScene", "ChangeToScene", s.name)], parent="timeUp",
-               extra=[{"type": "ChangeScene"}])
-        button(s, "timeUpMenu", [450, 400, 380, 60], "Free Roam",
-               [call("timeUpMenu", "ChangeScene", "ChangeToScene", FREE_MENU)], parent="timeUp",
-               extra=[{"type": "ChangeScene"}])
+        time_up_panel(s, FREE_MENU, "Free Roam")
     s.write()
 
 

@@ -2,7 +2,7 @@
 every level has, plus props (coins, buildings, ramps, gates, barrels) in the house style."""
 import math
 from catalogue import level_record
-from common import ACCENT, INK, INK_SOFT, PANEL, Scene, box, button, call, camera, canvas, image, ref, text
+from common import ACCENT, BAD, INK, INK_SOFT, PANEL, Scene, box, button, call, camera, canvas, image, ref, text
 
 # The player's car has a layer of its own: the chase camera's wall check looks past it (and past
 # the "Ignore Raycast" layer) at everything else.
@@ -368,6 +368,30 @@ def pause(s):
            [call("pauseMenu", "PauseMenuExample", "ResumeGame"),
             call("quitLevel", "ChangeSTT", "ChangeToScene", "levelMenuB")],
            parent="PauseMenuPanel", extra=[{"type": "ChangeSTT"}])
+
+
+def time_up_panel(s, menu="levelMenuB", label="Level Select"):
+    """The panel a countdown shows at time-up (its Ball): try again, or back to the level's select."""
+    s.add("timeUp", [{"type": "EventSystem", "firstSelected": ref("timeUpRetry")}], parent="canvas", active=False)
+    image(s, "timeUpPanel", [390, 200, 500, 320], PANEL, parent="timeUp")
+    image(s, "timeUpAccent", [390, 200, 500, 6], BAD, parent="timeUp")
+    text(s, "timeUpTitle", [390, 215, 500, 80], "TIME UP", 60, BAD, parent="timeUp")
+    button(s, "timeUpRetry", [450, 320, 380, 60], "Try Again",
+           [call("timeUpRetry", "ChangeScene", "ChangeToScene", s.name)], parent="timeUp",
+           extra=[{"type": "ChangeScene"}])
+    button(s, "timeUpMenu", [450, 400, 380, 60], label,
+           [call("timeUpMenu", "ChangeScene", "ChangeToScene", menu)], parent="timeUp", extra=[{"type": "ChangeScene"}])
+
+
+def back_to(s, menu):
+    """Points the level's ways out (Escape, the Menu key, the pause panel) at another select."""
+    for o in s.objects:
+        for c in o.get("components", []):
+            for b in c.get("onClick", []):
+                if b.get("arg") == "levelMenuB":
+                    b["arg"] = menu
+            if c.get("type") == "CSDPDPDP":
+                c["NewLevel"] = menu
 
 
 def skidmarks(s):

@@ -1,7 +1,7 @@
 """The playable levels and the prefabs they place."""
 import math
-from common import ACCENT, BAD, GOOD, PANEL, Scene, box, button, call, image, ref, sun, text
-from kit import (ASPHALT, BUILDING_COLOURS, COIN, GRASS, SAND, Level, arc, barrier, building, camera_switch,
+from common import ACCENT, GOOD, PANEL, Scene, box, image, ref, sun, text
+from kit import (time_up_panel, ASPHALT, BUILDING_COLOURS, COIN, GRASS, SAND, Level, arc, barrier, building, camera_switch,
                  car_sensor, coin, finish, gate, grid_height, ground, hud, level_keys, pause, player_car, prop,
                  ramp, ribbon_road, road, route, touch_controls, tree)
 
@@ -393,16 +393,7 @@ def finish_countdown(s, count=True, health=None):
     touch_controls(s)
     pause(s)
     level_keys(s)
-    s.add("timeUp", [{"type": "EventSystem", "firstSelected": ref("timeUpRetry")}], parent="canvas", active=False)
-    image(s, "timeUpPanel", [390, 200, 500, 320], PANEL, parent="timeUp")
-    image(s, "timeUpAccent", [390, 200, 500, 6], BAD, parent="timeUp")
-    text(s, "timeUpTitle", [390, 215, 500, 80], "TIME UP", 60, BAD, parent="timeUp")
-    button(s, "timeUpRetry", [450, 320, 380, 60], "Try Again",
-           [call("timeUpRetry", "ChangeScene", "ChangeToScene", s.name)], parent="timeUp",
-           extra=[{"type": "ChangeScene"}])
-    button(s, "timeUpMenu", [450, 400, 380, 60], "Level Select",
-           [call("timeUpMenu", "ChangeScene", "ChangeToScene", "levelMenuB")], parent="timeUp",
-           extra=[{"type": "ChangeScene"}])
+    time_up_panel(s)
     s.write()
 
 
