@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/data/registry.h"
 #include "platform/physics/bullet_state.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"

@@ -3,16 +3,19 @@
 // one (without a closer body), is part of that body's shape; any other collider is static. A
 // trigger reports overlaps (onTrigger*) and never pushes anything.
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
 #include "platform/core/component.h"
-#include "platform/data/registry.h"
 #include "platform/math/bounds.h"
 #include "platform/math/vector.h"
 
 namespace platform {
 
+using Json = nlohmann::json;
+template <class T>
+class TypeBuilder;
 class RigidBody;
 class PhysicsWorld;
 struct ColliderState;

@@ -25,12 +25,13 @@
 #include <cstdint>
 
 #include "platform/core/component.h"
-#include "platform/data/registry.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector.h"
 
 namespace platform {
 
+template <class T>
+class TypeBuilder;
 class Collider;
 class RigidBody;
 class PhysicsWorld;

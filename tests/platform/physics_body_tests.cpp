@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/log.h"
+#include "platform/data/registry.h"
 #include "support/physics_scene.h"
 
 using namespace platform;

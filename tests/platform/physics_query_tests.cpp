@@ -1,6 +1,7 @@
 // Ray, line and sphere casts: layer masks, trigger choice, all hits, shapes of every kind.
 #include <gtest/gtest.h>
 
+#include "platform/data/registry.h"
 #include "support/physics_scene.h"
 
 using namespace platform;
