@@ -302,7 +302,7 @@ void Animator::runTransitions(LayerState& ls) {
 
 void Animator::restoreRestPoses() {
   for (const auto& r : restPoses_)
-    if (Transform* t = transform().find(r.path)) {
+    if (Transform* t = r.bone.get()) {
       t->setLocalPosition(r.position);
       t->setLocalRotation(r.rotation);
     }
@@ -417,13 +417,6 @@ void Animator::setIKHintPositionWeight(AvatarIKHint hint, float weight) {
 }
 
 namespace {
-// The path of `t` below `root`, as Transform::find reads it.
-std::string pathBelow(const Transform& t, const Transform& root) {
-  std::string path = t.gameObject().name();
-  for (const Transform* p = t.parent(); p && p != &root; p = p->parent()) path = p->gameObject().name() + "/" + path;
-  return path;
-}
-
 // Turns upper and lower so that the end of the chain reaches `goal` (or points at it when out of
 // reach), keeping the bend in the plane through the chain's root, the goal and `bendTowards`.
 void solveTwoBone(Transform& upper, Transform& lower, Transform& end, Vec3 goal, Vec3 bendTowards) {
@@ -450,10 +443,10 @@ void solveTwoBone(Transform& upper, Transform& lower, Transform& end, Vec3 goal,
 
 void Animator::applyIk() {
   const std::string* paths[4] = {&bones.leftFoot, &bones.rightFoot, &bones.leftHand, &bones.rightHand};
-  auto remember = [this](const std::string& path, Transform& t) {
+  auto remember = [this](Transform& t) {
     for (const auto& r : restPoses_)
-      if (r.path == path) return;
-    restPoses_.push_back({path, t.localPosition(), t.localRotation()});
+      if (r.bone.get() == &t) return;
+    restPoses_.push_back({Ref<Transform>(t), t.localPosition(), t.localRotation()});
   };
   for (int g = 0; g < 4; ++g) {
     const Goal& goal = goals_[g];
@@ -465,10 +458,10 @@ void Animator::applyIk() {
     bool chain = upper && upper != &transform() && upper->isChildOf(transform());
     if (chain) {
       // The chain's bones are posed afresh each frame by the clips, so remember them too.
-      remember(pathBelow(*upper, transform()), *upper);
-      remember(pathBelow(*lower, transform()), *lower);
+      remember(*upper);
+      remember(*lower);
     }
-    remember(*paths[g], *t);
+    remember(*t);
     if (goal.positionWeight > 0) {
       Vec3 target = lerp(t->position(), goal.position, goal.positionWeight);
       if (chain) {
@@ -484,7 +477,7 @@ void Animator::applyIk() {
     if (Transform* head = transform().find(bones.head)) {
       Vec3 dir = *lookAt_ - head->position();
       if (dir.sqrMagnitude() > 1e-8f) {
-        remember(bones.head, *head);
+        remember(*head);
         head->setRotation(slerp(head->rotation(), Quat::lookRotation(dir, head->up()), lookAtWeight_));
       }
     }

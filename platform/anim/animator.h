@@ -157,7 +157,7 @@ class Animator : public Component {
     void write(float weight) const;
   };
   struct RestPose {
-    std::string path;
+    Ref<Transform> bone;
     Vec3 position;  // m, local
     Quat rotation;
   };

@@ -82,7 +82,12 @@ float blendFactor(const TransformKey* a, const TransformKey* b, float time) {
 }  // namespace
 
 void KeyframeClip::apply(Transform& root, float time) const {
-  for (const std::string& path : paths()) {
+  // Each path once, at its first key (no list built: clips are applied every frame).
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const std::string& path = keys[i].path;
+    bool seen = false;
+    for (size_t j = 0; j < i && !seen; ++j) seen = keys[j].path == path;
+    if (seen) continue;
     Transform* target = path.empty() ? &root : root.find(path);
     if (!target) continue;
     const TransformKey *a, *b;
@@ -105,16 +110,6 @@ void KeyframeClip::apply(Transform& root, float time) const {
         target->setLocalScale((a ? a : b)->scale);
     }
   }
-}
-
-std::vector<std::string> KeyframeClip::paths() const {
-  std::vector<std::string> out;
-  for (const auto& k : keys) {
-    bool seen = false;
-    for (const auto& p : out) seen = seen || p == k.path;
-    if (!seen) out.push_back(k.path);
-  }
-  return out;
 }
 
 bool advanceClipTime(const KeyframeClip& clip, float& time, float dt) {

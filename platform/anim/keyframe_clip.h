@@ -32,8 +32,6 @@ struct KeyframeClip {
 
   // Poses the objects under `root` as the clip has them at `time` seconds.
   void apply(Transform& root, float time) const;
-  // Paths the clip animates, each once.
-  std::vector<std::string> paths() const;
 };
 
 // Moves a clip's clock on by `dt`; false when a clip that does not loop has reached its end.

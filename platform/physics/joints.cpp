@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 constexpr float kDegToRad = 0.017453293f;
-constexpr int kSolverIterations = 40;
+constexpr int kSolverIterations = 20;
 
 // A rotation whose x axis is `axis` (Bullet's hinge and cone axes are x for cone-twist, z for hinges).
 btQuaternion alongAxis(Vec3 axis, Vec3 frameAxis) {

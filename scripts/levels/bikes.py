@@ -200,10 +200,10 @@ def bike(colour, police=False):
     s.add("tail", mesh("box", colour), parent="mainBody", position=[0, 0.78, -0.72], scale=[0.22, 0.12, 0.35])
     s.add("pipe", mesh("cylinder", CHROME), parent="mainBody", position=[0.16, 0.32, -0.55], rotation=[80, 0, 0],
           scale=[0.08, 0.35, 0.08])
-    s.add("exhaust1", [{"type": "ParticleEmitter", "rate": 0, "lifetime": 0.25, "startSpeed": 4, "startSize": 0.18,
+    s.add("exhaust1", [{"type": "ParticleEmitter", "rate": 0, "lifetime": 0.25, "startSpeed": 4, "startSize": 0.35,
                         "startColor": [1, 0.55, 0.1, 1], "coneAngle": 12}],
           parent="mainBody", name="Exhaust1", position=[0.16, 0.3, -0.92], rotation=[0, 180, 0])
-    s.add("exhaust2", [{"type": "ParticleEmitter", "rate": 0, "lifetime": 0.25, "startSpeed": 4, "startSize": 0.14,
+    s.add("exhaust2", [{"type": "ParticleEmitter", "rate": 0, "lifetime": 0.25, "startSpeed": 4, "startSize": 0.28,
                         "startColor": [0.3, 0.6, 1, 1], "coneAngle": 8}],
           parent="mainBody", name="Exhaust2", position=[-0.16, 0.3, -0.92], rotation=[0, 180, 0])
     s.add("brakeLight", [{"type": "Light", "kind": "point", "color": [1, 0.05, 0.05, 1], "intensity": 0, "range": 3}]
@@ -290,6 +290,20 @@ def flat_ground(name="bike_flat", start=(0, 0)):
     return s
 
 
+def police_dusk():
+    """The police bike at rest on the street at dusk, its light bar flashing, seen from the front."""
+    s = Scene("bike_police_dusk")
+    common.sun(s, rotation=(4, 120, 0), intensity=0.2)
+    s.add("ground", mesh("box", [0.32, 0.33, 0.36, 1], texture="asphalt")
+          + [{"type": "BoxCollider", "friction": 0.9}], tag="street", position=[0, -0.5, 0], scale=[400, 1, 400])
+    s.prefab("bike", "prefabs/police_bike.json", position=[0, 0.36, 0])
+    common.camera(s, position=[2.2, 1.5, 3.6], rotation=[12, -150, 0])
+    cam = s.objects[-1]["components"][0]
+    cam["clearFlags"] = "color"
+    cam["clearColor"] = [0.1, 0.08, 0.16, 1]
+    return s
+
+
 def write_prefabs():
     for name, colour, police in (("bike", BIKE_COLOUR, False), ("police_bike", POLICE_COLOUR, True)):
         write_json(os.path.join(common.ASSETS, "prefabs", name + ".json"), {"objects": bike(colour, police).objects})
@@ -302,6 +316,7 @@ def write_all():
     # The same ground with the bike in the wall's lane, 150 m short of it: for looking at crashes.
     write_json(os.path.join(scenes, "bike_wall.json"),
                {"objects": flat_ground("bike_wall", (WALL[0], WALL[1] - 150)).objects})
+    write_json(os.path.join(scenes, "bike_police_dusk.json"), {"objects": police_dusk().objects})
 
 
 if __name__ == "__main__":

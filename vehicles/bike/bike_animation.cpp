@@ -31,7 +31,9 @@ void forEachPart(Transform& t, F&& fn) {
 
 void BikeAnimation::DisableRagdoll(bool active) {
   Transform* root = player.get();
-  if (!root) return;
+  if (!root || (ragdollKnown_ && ragdollOn_ == active)) return;
+  ragdollKnown_ = true;
+  ragdollOn_ = active;
   forEachPart(*root, [active](Object& o) {
     for (const auto& c : o.components()) {
       if (auto* body = dynamic_cast<RigidBody*>(c.get())) body->setIsKinematic(!active);

@@ -59,4 +59,7 @@ class BikeAnimation : public platform::Component {
   float speed = 0;         // the bike's speed unit (2.7 per m/s)
   float groundedTime = 0;  // grace before the rider counts as airborne, 0.1 s per unit
   bool grounded = true;
+  // The switch's last setting: riding sets it every frame, and walking the parts costs.
+  bool ragdollKnown_ = false;
+  bool ragdollOn_ = false;
 };
