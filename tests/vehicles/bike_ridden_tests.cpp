@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "bike_test_scene.h"
 #include "platform/anim/animator.h"
 #include "platform/core/time.h"
 #include "platform/physics/colliders.h"
@@ -33,10 +34,7 @@ class BikeRidden : public test::ShippedScenes {
  public:
   void SetUp() override {
     ShippedScenes::SetUp();
-    std::string scene = std::string(SKIDLINE_TEST_DATA_DIR) + "/scenes/bike_flat.json";
-    t->engine.scenes().addScene(scene);
-    t->engine.scenes().loadScene(scene);
-    t->step();
+    bike_test::loadTestScene(*t, "bike_flat.json");
     bike = t->engine.findObjectOfType<BikeControl>();
     rider = t->engine.findObjectOfType<BikeAnimation>();
     ASSERT_TRUE(bike && rider);
