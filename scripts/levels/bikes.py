@@ -253,6 +253,7 @@ def police_bar(s):
                                        "RedLights": [ref(r) for r in reds], "BlueLights": [ref(b) for b in blues]})
 
 
+LINE_OF_SIGHT = 0xFFFFFFFF & ~(1 << 2)  # walls pull the chase camera in; the rider's layer does not
 WALL = [200, 150]  # x, z: across a lane of its own, clear of the start and the patches
 
 
@@ -274,7 +275,7 @@ def flat_ground(name="bike_flat", start=(0, 0)):
         {"type": "AudioSource", "clip": "pickup", "spatial": False}])
     s.objects[-1]["overrides"] = {"bike": {"BikeControl": {"countText": ref("hudCount"), "winText": ref("hudWin")}}}
     common.camera(s, position=[start[0], 2.7, start[1] - 5], rotation=[20, 0, 0], extra=[
-        {"type": "BikeCamera", "target": ref("bike"), "BikeUI": {
+        {"type": "BikeCamera", "target": ref("bike"), "lineOfSightMask": LINE_OF_SIGHT, "BikeUI": {
             "tachometerNeedle": ref("hudNeedle"), "barShiftGUI": ref("hudBoost"), "speedText": ref("hudSpeed"),
             "GearText": ref("hudGear")}}])
     common.canvas(s)
