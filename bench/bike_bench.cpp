@@ -30,7 +30,7 @@ namespace {
 
 using namespace platform;
 
-long fixedSteps(Engine& engine) { return std::lround(engine.time().fixedTime / engine.time().fixedDeltaTime); }
+long fixedSteps(Engine& engine) { return std::lround(engine.time().fixedTime / engine.timeSettings().fixedDeltaTime); }
 
 // Flat ground with `bikes` bikes side by side, 30 m apart, and a camera looking on.
 std::string writeScene(int bikes, float height) {
