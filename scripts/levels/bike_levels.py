@@ -5,7 +5,8 @@ touch pedals bound to the bike camera's operations."""
 import math
 from catalogue import BIKE_LEVELS, BIKE_MENU
 from common import ACCENT, INK_SOFT, PANEL, box, button, call, camera, canvas, image, ref, sun, text
-from kit import BUILDING_COLOURS, back_to, time_up_panel, GRASS, SAND, Level, coin, building, level_keys, pause, ramp, route, tree
+from kit import BUILDING_COLOURS, GRASS, SAND, Level, back_to, building, coin, level_keys, pause, ramp, route, time_up_panel, tree
+from bikes import LINE_OF_SIGHT
 from tour import along, clock, finish_line, lane, rounded
 
 SURFACES = {  # the ground's tag (the bike's surface kinds), colour and texture
@@ -42,7 +43,7 @@ def bike(s, id, pos, yaw, prefab="prefabs/bike.json", active=True, course=None):
 def bike_camera(s, target, pos, yaw):
     back = (pos[0] - 5 * math.sin(math.radians(yaw)), pos[1] + 2.4, pos[2] - 5 * math.cos(math.radians(yaw)))
     camera(s, position=tuple(round(v, 3) for v in back), rotation=(20, yaw, 0), extra=[
-        {"type": "BikeCamera", "target": ref(target),
+        {"type": "BikeCamera", "target": ref(target), "lineOfSightMask": LINE_OF_SIGHT,
          "BikeUI": {"tachometerNeedle": ref("hudNeedle"), "barShiftGUI": ref("hudBoost"), "speedText": ref("hudSpeed"),
                     "GearText": ref("hudGear")}}])
 
