@@ -104,12 +104,12 @@ def collider(shape):
             "direction": 1}
 
 
-def joint(spec, connected):
-    if spec[0] == "cone":
-        return {"type": "ConeTwistJoint", "connectedBody": ref(connected), "axis": spec[1], "swingLimit": spec[2],
-                "twistLimit": spec[3]}
-    return {"type": "HingeJoint", "connectedBody": ref(connected), "axis": spec[1], "useLimits": True,
-            "minAngle": spec[2], "maxAngle": spec[3]}
+def joint(joint_def, connected):
+    if joint_def[0] == "cone":
+        return {"type": "ConeTwistJoint", "connectedBody": ref(connected), "axis": joint_def[1], "swingLimit": joint_def[2],
+                "twistLimit": joint_def[3]}
+    return {"type": "HingeJoint", "connectedBody": ref(connected), "axis": joint_def[1], "useLimits": True,
+            "minAngle": joint_def[2], "maxAngle": joint_def[3]}
 
 
 def limb_mesh(shape, colour):

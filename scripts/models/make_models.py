@@ -96,62 +96,62 @@ COUPE = {
 }
 
 
-def car_shell(spec, sections=44):
+def car_shell(shape, sections=44):
     body = Mesh()
-    half = spec["length"] / 2
-    zs = [-half + spec["length"] * i / (sections - 1) for i in range(sections)]
+    half = shape["length"] / 2
+    zs = [-half + shape["length"] * i / (sections - 1) for i in range(sections)]
     rings = []
     for z in zs:
-        w = spec["width"] * profile(spec["width_at"], z)
-        top = profile(spec["top"], z)
-        rings.append(rounded_section(z, w, w * 0.94, spec["bottom"], top, 36, 5.0))
+        w = shape["width"] * profile(shape["width_at"], z)
+        top = profile(shape["top"], z)
+        rings.append(rounded_section(z, w, w * 0.94, shape["bottom"], top, 36, 5.0))
     loft(body, rings)
     return body
 
 
-def car_cabin(spec, sections=20):
+def car_cabin(shape, sections=20):
     glass = Mesh()
-    z0, z1 = spec["cabin"][0][0], spec["cabin"][-1][0]
-    base = spec["cabin_base"]
+    z0, z1 = shape["cabin"][0][0], shape["cabin"][-1][0]
+    base = shape["cabin_base"]
     rings = []
     for i in range(sections):
         z = lerp(z0, z1, i / (sections - 1))
-        h = profile(spec["cabin"], z)
-        wb, wt = spec["cabin_width"]
+        h = profile(shape["cabin"], z)
+        wb, wt = shape["cabin_width"]
         rings.append(rounded_section(z, wb, lerp(wb, wt, min(1, h / 0.3)), base - 0.04, base + h, 28, 3.0))
     loft(glass, rings)
     return glass
 
 
-def car_parts(spec, colour_name, colour, lamp_emission=True):
+def car_parts(shape, colour_name, colour, lamp_emission=True):
     pnt = paint(colour_name, colour)
-    half = spec["length"] / 2
+    half = shape["length"] / 2
     roof = Mesh()
-    cab = spec["cabin"]
+    cab = shape["cabin"]
     roof_z0, roof_z1 = cab[1][0] + 0.08, cab[2][0] - 0.05
-    roof_y = spec["cabin_base"] + min(cab[1][1], cab[2][1])
-    rings = [rounded_section(lerp(roof_z0, roof_z1, t), spec["cabin_width"][1] + 0.02, spec["cabin_width"][1] - 0.1,
+    roof_y = shape["cabin_base"] + min(cab[1][1], cab[2][1])
+    rings = [rounded_section(lerp(roof_z0, roof_z1, t), shape["cabin_width"][1] + 0.02, shape["cabin_width"][1] - 0.1,
                              roof_y - 0.02, roof_y + 0.05, 24, 6.0) for t in (0, 0.5, 1)]
     loft(roof, rings)
     trim = Mesh()
-    wide = spec["width"] / 2
-    for x, z in spec["wheels"]:
+    wide = shape["width"] / 2
+    for x, z in shape["wheels"]:
         side = 1 if x > 0 else -1
-        arch(trim, (side * (wide - 0.02), spec["wheel_y"] + 0.02, z), spec["wheel_r"] + 0.08, 0.06, side)
+        arch(trim, (side * (wide - 0.02), shape["wheel_y"] + 0.02, z), shape["wheel_r"] + 0.08, 0.06, side)
     # Bumpers, grille and sills.
-    box(trim, (0, spec["bottom"] + 0.12, half - 0.02), (spec["width"] * 0.86, 0.2, 0.16))
-    box(trim, (0, spec["bottom"] + 0.12, -half + 0.02), (spec["width"] * 0.86, 0.2, 0.16))
-    box(trim, (0, spec["bottom"] + 0.33, half + 0.005), (spec["width"] * 0.4, 0.12, 0.04))
+    box(trim, (0, shape["bottom"] + 0.12, half - 0.02), (shape["width"] * 0.86, 0.2, 0.16))
+    box(trim, (0, shape["bottom"] + 0.12, -half + 0.02), (shape["width"] * 0.86, 0.2, 0.16))
+    box(trim, (0, shape["bottom"] + 0.33, half + 0.005), (shape["width"] * 0.4, 0.12, 0.04))
     for side in (-1, 1):
-        box(trim, (side * (wide - 0.04), spec["bottom"] + 0.04, 0), (0.08, 0.08, spec["length"] * 0.42))
-        box(trim, (side * (spec["cabin_width"][0] / 2 + 0.08), spec["cabin_base"] + 0.1, cab[-1][0] - 0.15),
+        box(trim, (side * (wide - 0.04), shape["bottom"] + 0.04, 0), (0.08, 0.08, shape["length"] * 0.42))
+        box(trim, (side * (shape["cabin_width"][0] / 2 + 0.08), shape["cabin_base"] + 0.1, cab[-1][0] - 0.15),
             (0.14, 0.09, 0.16))
     heads = Mesh()
     tails = Mesh()
     for side in (-1, 1):
-        sphere(heads, (side * wide * 0.68, profile(spec["top"], half - 0.12) - 0.12, half - 0.1), (0.2, 0.07, 0.12), 6, 12)
-        box(tails, (side * wide * 0.7, profile(spec["top"], -half + 0.1) - 0.1, -half + 0.03), (0.36, 0.1, 0.06))
-    nodes = [Node("Body", car_shell(spec), pnt), Node("Roof", roof, pnt), Node("Glass", car_cabin(spec), GLASS),
+        sphere(heads, (side * wide * 0.68, profile(shape["top"], half - 0.12) - 0.12, half - 0.1), (0.2, 0.07, 0.12), 6, 12)
+        box(tails, (side * wide * 0.7, profile(shape["top"], -half + 0.1) - 0.1, -half + 0.03), (0.36, 0.1, 0.06))
+    nodes = [Node("Body", car_shell(shape), pnt), Node("Roof", roof, pnt), Node("Glass", car_cabin(shape), GLASS),
              Node("Trim", trim, TRIM), Node("HeadLamps", heads, HEADLAMP), Node("TailLamps", tails, TAILLAMP)]
     return nodes
 
