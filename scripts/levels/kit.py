@@ -370,6 +370,38 @@ def pause(s):
            parent="PauseMenuPanel", extra=[{"type": "ChangeSTT"}])
 
 
+def paint(prefix, body, roof=None):
+    """Overrides that colour a car model's body and roof (prefix: the model's path in the prefab)."""
+    return {f"{prefix}bodyMesh/ArcadeCar/Body": {"MeshRenderer": {"color": body}},
+            f"{prefix}bodyMesh/ArcadeCar/Roof": {"MeshRenderer": {"color": roof or body}}}
+
+
+def rivals(s, grid, colours):
+    """AI cars on a starting grid of (x, z) points, all facing +z, each in its own colour, driving
+    the scene's "course" route. Their ids are ai1, ai2, ..."""
+    for i, (x, z) in enumerate(grid):
+        s.prefab(f"ai{i + 1}", "prefabs/ai_car.json", name=f"Rival{i + 1}", position=[x, 0.3, z], rotation=[0, 0, 0],
+                 overrides=dict({"car": {"Vehicles.Car.AIRoute": {"circuit": ref("course")}}}, **paint("car/", colours[i])))
+    return [f"ai{i + 1}" for i in range(len(grid))]
+
+
+def finish_race(s, rival_ids, laps):
+    """The race's lap and place on the HUD (finishing behind every rival loses), then the parts
+    every level shares."""
+    s.add("standing", [{"type": "Vehicles.Car.RaceStanding", "player": ref("car", "Vehicles.Car.AIRoute"),
+                        "rivals": [ref(r, "Vehicles.Car.AIRoute") for r in rival_ids],
+                        "text": ref("hudRace"), "laps": laps, "loseScene": "Race Lost"}])
+    hud(s, count=False)
+    image(s, "hudRacePanel", [540, 18, 200, 56], PANEL)
+    text(s, "hudRace", [540, 18, 200, 56], f"Lap 1/{laps}   Pos {len(rival_ids) + 1}/{len(rival_ids) + 1}", 24,
+         ACCENT)
+    s.hud_hidden += ["hudRacePanel", "hudRace"]
+    touch_controls(s)
+    pause(s)
+    level_keys(s)
+    s.write()
+
+
 def time_up_panel(s, menu="levelMenuB", label="Level Select"):
     """The panel a countdown shows at time-up (its Ball): try again, or back to the level's select."""
     s.add("timeUp", [{"type": "EventSystem", "firstSelected": ref("timeUpRetry")}], parent="canvas", active=False)

@@ -1,9 +1,9 @@
 """The playable levels and the prefabs they place."""
 import math
-from common import ACCENT, GOOD, PANEL, Scene, box, image, ref, sun, text
-from kit import (time_up_panel, ASPHALT, BUILDING_COLOURS, COIN, GRASS, SAND, Level, arc, barrier, building, camera_switch,
-                 car_sensor, coin, finish, gate, grid_height, ground, hud, level_keys, pause, player_car, prop,
-                 ramp, ribbon_road, road, route, touch_controls, tree)
+from common import ACCENT, GOOD, Scene, box, image, ref, sun, text
+from kit import (ASPHALT, BUILDING_COLOURS, COIN, GRASS, SAND, Level, arc, barrier, building, camera_switch,
+                 car_sensor, coin, finish, finish_race, gate, grid_height, ground, hud, level_keys, pause,
+                 player_car, prop, ramp, ribbon_road, rivals, road, route, time_up_panel, touch_controls, tree)
 
 
 # ---------------------------------------------------------------- prefabs
@@ -324,12 +324,7 @@ def oval_race():
         a = i / 16 * 2 * math.pi
         building(s, f"stand{i}", math.cos(a) * 110, math.sin(a) * 170, 14, 10, 6 + (i % 3) * 3,
                  BUILDING_COLOURS[i % 8], "concrete")
-    grid = [(42, -62), (48, -62), (42, -70), (48, -70), (42, -78)]
-    for i, (x, z) in enumerate(grid):
-        s.prefab(f"ai{i + 1}", "prefabs/ai_car.json", name=f"Rival{i + 1}", position=[x, 0.3, z], rotation=[0, 0, 0],
-                 overrides={"car": {"Vehicles.Car.AIRoute": {"circuit": ref("course")}},
-                            "car/bodyMesh/ArcadeCar/Body": {"MeshRenderer": {"color": RIVAL_COLOURS[i]}},
-                            "car/bodyMesh/ArcadeCar/Roof": {"MeshRenderer": {"color": RIVAL_COLOURS[i]}}})
+    ids = rivals(s, [(42, -62), (48, -62), (42, -70), (48, -70), (42, -78)], RIVAL_COLOURS)
     # The finish line rises out of the ground once the player passes the far bend, so a lap
     # has to be driven before it counts.
     s.add("finishLine", [{"type": "BoxCollider", "size": [16, 4, 2], "center": [0, 2, 0], "isTrigger": True},
@@ -344,18 +339,7 @@ def oval_race():
          components=[{"type": "Anim", "myAnimation": ref("finishLine")}])
     gate(s, "startArch", (45, 0, -52), 0, 16)
     player_car(s, "CarUserControl11", (45, 0.3, -88), 0, course="course")
-    # Lap and place on the HUD; finishing behind all five rivals loses the race.
-    s.add("standing", [{"type": "Vehicles.Car.RaceStanding", "player": ref("car", "Vehicles.Car.AIRoute"),
-                        "rivals": [ref(f"ai{i + 1}", "Vehicles.Car.AIRoute") for i in range(len(grid))],
-                        "text": ref("hudRace"), "laps": 1, "loseScene": "Race Lost"}])
-    hud(s, count=False)
-    image(s, "hudRacePanel", [540, 18, 200, 56], PANEL)
-    text(s, "hudRace", [540, 18, 200, 56], "Lap 1/1   Pos 6/6", 24, ACCENT)
-    s.hud_hidden += ["hudRacePanel", "hudRace"]
-    touch_controls(s)
-    pause(s)
-    level_keys(s)
-    s.write()
+    finish_race(s, ids, laps=1)
 
 
 # ---------------------------------------------------------------- 5: Countdown

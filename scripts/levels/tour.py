@@ -5,9 +5,10 @@ import json
 import math
 import os
 import common
-from common import ACCENT, GOOD, PANEL, box, image, ref, sun, text
-from kit import (ASPHALT, BUILDING_COLOURS, CAR_LAYER, SAND, Level, arc, building, car_sensor, coin, gate, ground,
-                 hud, level_keys, pause, player_car, ramp, road, route, touch_controls, tree)
+from common import GOOD, box, ref, sun
+from kit import (ASPHALT, BUILDING_COLOURS, CAR_LAYER, SAND, Level, arc, building, car_sensor, coin, finish_race,
+                 gate, ground, hud, level_keys, paint, pause, player_car, ramp, rivals, road, route, touch_controls,
+                 tree)
 from levels import RIVAL_COLOURS, finish_countdown
 
 # The objects each countdown switches off at time-up, in its own order.
@@ -30,12 +31,6 @@ TIMER_FIELDS = {
 # What time-up switches off: the driving, the finish (where there is one), the touch pads, the
 # pause button and the goal line; whatever the member has room for, in this order.
 TIME_UP_OFF = ["driver", "finishLine", "touchGas", "touchBrake", "touchLeft", "touchRight", "pauseButton", "hudGoal"]
-
-
-def paint(prefix, body, roof=None):
-    """Overrides that colour a car model's body and roof."""
-    return {f"{prefix}bodyMesh/ArcadeCar/Body": {"MeshRenderer": {"color": body}},
-            f"{prefix}bodyMesh/ArcadeCar/Roof": {"MeshRenderer": {"color": roof or body}}}
 
 
 def clock(s, member, has_finish=True, has_driver=True, off=None):
@@ -476,11 +471,7 @@ def grand_prix():
         building(s, f"stand{i}", round(20 + math.cos(a) * 110, 2), round(math.sin(a) * 200, 2), 14, 10,
                  6 + (i % 3) * 3, BUILDING_COLOURS[i % 8], "concrete")
     colours = RIVAL_COLOURS + [[0.95, 0.45, 0.1, 1], [0.1, 0.8, 0.85, 1]]
-    grid = [(57, -100), (63, -100), (57, -108), (63, -108), (57, -116), (63, -116), (57, -124)]
-    for i, (x, z) in enumerate(grid):
-        s.prefab(f"ai{i + 1}", "prefabs/ai_car.json", name=f"Rival{i + 1}", position=[x, 0.3, z], rotation=[0, 0, 0],
-                 overrides=dict({"car": {"Vehicles.Car.AIRoute": {"circuit": ref("course")}}},
-                                **paint("car/", colours[i])))
+    ids = rivals(s, [(57, -100), (63, -100), (57, -108), (63, -108), (57, -116), (63, -116), (57, -124)], colours)
     # Two laps: each lap's halfway gate raises the next line at the start, and only the line
     # raised on the second lap is the finish.
     rise = lambda at: {"type": "Animator", "enabled": False, "states": [
@@ -498,17 +489,7 @@ def grand_prix():
     box(s, "finishStripe", [line_at[0], 0.03, line_at[1]], [16, 0.02, 2], [1, 1, 1, 1], "checker", collide=False)
     gate(s, "startArch", (line_at[0], 0, line_at[1]), 0, 16)
     player_car(s, "CarUserControl11", (60, 0.3, -132), 0, course="course")
-    s.add("standing", [{"type": "Vehicles.Car.RaceStanding", "player": ref("car", "Vehicles.Car.AIRoute"),
-                        "rivals": [ref(f"ai{i + 1}", "Vehicles.Car.AIRoute") for i in range(len(grid))],
-                        "text": ref("hudRace"), "laps": 2, "loseScene": "Race Lost"}])
-    hud(s, count=False)
-    image(s, "hudRacePanel", [540, 18, 200, 56], PANEL)
-    text(s, "hudRace", [540, 18, 200, 56], "Lap 1/2   Pos 8/8", 24, ACCENT)
-    s.hud_hidden += ["hudRacePanel", "hudRace"]
-    touch_controls(s)
-    pause(s)
-    level_keys(s)
-    s.write()
+    finish_race(s, ids, laps=2)
 
 
 # ---------------------------------------------------------------- 16: Pursuit
