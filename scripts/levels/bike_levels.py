@@ -5,7 +5,7 @@ touch pedals bound to the bike camera's operations."""
 import math
 from catalogue import BIKE_LEVELS, BIKE_MENU
 from common import ACCENT, INK_SOFT, PANEL, box, button, call, camera, canvas, image, ref, sun, text
-from kit import BUILDING_COLOURS, GRASS, SAND, Level, back_to, building, coin, level_keys, pause, ramp, route, time_up_panel, tree
+from kit import BUILDING_COLOURS, GRASS, SAND, Level, building, coin, finish_for, ramp, route, tree
 from bikes import LINE_OF_SIGHT
 from tour import along, clock, finish_line, lane, rounded
 
@@ -134,12 +134,7 @@ def finish_bike(s, timer=None, count=True, finish=None):
     if timer:
         clock(s, timer, has_finish=bool(finish), has_driver=False,
               off=(["finishLine"] if finish else []) + ["pauseButton", "hudGoal", "touchPads"])
-    pause(s)
-    level_keys(s)
-    back_to(s, BIKE_MENU)
-    if timer:
-        time_up_panel(s, BIKE_MENU, "Bike Levels")
-    s.write()
+    finish_for(s, BIKE_MENU, "Bike Levels", timed=bool(timer))
 
 
 def pickup_level(name, ground_tag, corners, radius, width, kind, sun_rot=(45, -30, 0), jumps=(), patches=(),

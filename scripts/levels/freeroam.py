@@ -4,7 +4,7 @@ traction-control switch and gearbox readouts are drawn by the car itself."""
 import math
 from catalogue import FREE_MENU, FREE_SCENES
 from common import ACCENT, GOOD, INK_SOFT, PANEL, box, camera, canvas, image, ref, sun, text
-from kit import ASPHALT, Level, back_to, time_up_panel, BUILDING_COLOURS, GRASS, SAND, building, gate, ground, level_keys, pause, road, route, tree
+from kit import ASPHALT, BUILDING_COLOURS, GRASS, SAND, Level, building, finish_for, gate, ground, road, route, tree
 from levels import hill_course
 from tour import along, clock, perimeter, rounded
 
@@ -51,12 +51,7 @@ def sim_hud(s, count=None, timer=False):
 
 def sim_finish(s, timer=False):
     """Pause, the back keys to the free-roam select, the time-up panel where there is a clock."""
-    pause(s)
-    level_keys(s)
-    back_to(s, FREE_MENU)
-    if timer:
-        time_up_panel(s, FREE_MENU, "Free Roam")
-    s.write()
+    finish_for(s, FREE_MENU, "Free Roam", timed=timer)
 
 
 def kerbs(s, id, pts, width, every=2):

@@ -426,6 +426,17 @@ def back_to(s, menu):
                 c["NewLevel"] = menu
 
 
+def finish_for(s, menu, label, timed=False):
+    """The parts every level of another vehicle shares: pause, the level keys and exits pointing at
+    that vehicle's select, and the time-up panel where there is a clock."""
+    pause(s)
+    level_keys(s)
+    back_to(s, menu)
+    if timed:
+        time_up_panel(s, menu, label)
+    s.write()
+
+
 def skidmarks(s):
     """The scene's skid-mark manager: it gives every wheel collider in the scene its marks, and the
     simulated car's tyres lay theirs through it."""
