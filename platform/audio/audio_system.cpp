@@ -15,12 +15,18 @@
 namespace platform {
 
 namespace {
-// The player's mix: the master volume times the engine's or the effects' (every other sound).
-float playerVolume(const AudioSource& s) {
-  const PlayerSettings& p = PlayerSettings::instance();
-  bool engine = s.clip.name().rfind("engine", 0) == 0;
-  return p.getFloat("masterVolume") * p.getFloat(engine ? "engineVolume" : "effectsVolume");
-}
+// The player's mix: the master volume times the engine's or the effects' (every other sound),
+// read once a frame.
+struct PlayerMix {
+  float master, engine, effects;
+  PlayerMix() {
+    const PlayerSettings& p = PlayerSettings::instance();
+    master = p.getFloat("masterVolume");
+    engine = p.getFloat("engineVolume");
+    effects = p.getFloat("effectsVolume");
+  }
+  float volumeOf(const AudioSource& s) const { return master * (s.clip.name().rfind("engine", 0) == 0 ? engine : effects); }
+};
 }  // namespace
 
 namespace {
@@ -128,12 +134,13 @@ void AudioSystem::present() {
   float dt = engine_.time().unscaledDeltaTime;
   Vec3 listenerVelocity;
   updateListener(dt, listenerVelocity);
+  const PlayerMix mix;
   for (AudioSource* s : sources_) {
     s->advance(dt);
     Voice* v = &voiceOf(*s);
     VoiceSettings set;
     set.loop = s->loop;
-    set.gain = s->mute ? 0.0f : std::clamp(s->volume, 0.0f, 1.0f) * playerVolume(*s);
+    set.gain = s->mute ? 0.0f : std::clamp(s->volume, 0.0f, 1.0f) * mix.volumeOf(*s);
     set.pitch = s->pitch;
     set.spatial = s->spatial;
     set.position = s->transform().position();

@@ -28,9 +28,11 @@ class Physics {
                                             uint32_t layerMask = defaultRaycastLayers,
                                             QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
   // Same as raycastAll, into a caller's buffer (no allocation once it is large enough); returns the count.
+  // Objects under `skipRoot` (a vehicle looking past its own body) are not tested at all.
   static size_t raycastNonAlloc(Vec3 origin, Vec3 direction, std::vector<RaycastHit>& hits, float maxDistance = 1e30f,
                                 uint32_t layerMask = defaultRaycastLayers,
-                                QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+                                QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal,
+                                const Transform* skipRoot = nullptr);
   // Nearest hit on the segment from start to end.
   static bool linecast(Vec3 start, Vec3 end, RaycastHit& hit, uint32_t layerMask = defaultRaycastLayers,
                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);

@@ -70,11 +70,18 @@ struct AllRays : btCollisionWorld::RayResultCallback {
   std::vector<RaycastHit>& out;
   btVector3 from, to;
   float length;
-  AllRays(uint32_t m, bool t, std::vector<RaycastHit>& o, btVector3 f, btVector3 e, float len)
-      : mask(m), triggers(t), out(o), from(f), to(e), length(len) {
+  const Transform* skipRoot;
+  AllRays(uint32_t m, bool t, std::vector<RaycastHit>& o, btVector3 f, btVector3 e, float len, const Transform* skip)
+      : mask(m), triggers(t), out(o), from(f), to(e), length(len), skipRoot(skip) {
     m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
   }
-  bool needsCollision(btBroadphaseProxy*) const override { return true; }
+  // Every collider of one Bullet object hangs under the same root, so one look decides for all
+  // of them, before any shape is tested.
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!skipRoot) return true;
+    const Collider* c = colliderOf(static_cast<const btCollisionObject*>(proxy->m_clientObject), -1);
+    return !c || &c->transform().root() != skipRoot;
+  }
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
     RayResultHit hit(r);
     Collider* c = hit.collider;
@@ -154,12 +161,12 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 dir, float maxDistance, uint32_t ma
 }
 
 size_t PhysicsWorld::raycastAll(Vec3 origin, Vec3 dir, float maxDistance, uint32_t mask, QueryTriggerInteraction q,
-                                std::vector<RaycastHit>& hits) {
+                                std::vector<RaycastHit>& hits, const Transform* skipRoot) {
   hits.clear();
   if (!rayArgs(origin, dir, maxDistance)) return 0;
   sync();
   btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
-  AllRays cb(mask, wantsTriggers(q), hits, from, to, maxDistance);
+  AllRays cb(mask, wantsTriggers(q), hits, from, to, maxDistance, skipRoot);
   exactRayTest(state_->world, from, to, cb);
   auto nearer = [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; };
   if (hits.size() > kInPlaceSortLimit) {
@@ -213,10 +220,10 @@ std::vector<RaycastHit> Physics::raycastAll(Vec3 origin, Vec3 direction, float m
 }
 
 size_t Physics::raycastNonAlloc(Vec3 origin, Vec3 direction, std::vector<RaycastHit>& hits, float maxDistance, uint32_t layerMask,
-                                QueryTriggerInteraction triggers) {
+                                QueryTriggerInteraction triggers, const Transform* skipRoot) {
   hits.clear();
   PhysicsWorld* w = PhysicsWorld::current();
-  return w ? w->raycastAll(origin, direction, maxDistance, layerMask, triggers, hits) : 0;
+  return w ? w->raycastAll(origin, direction, maxDistance, layerMask, triggers, hits, skipRoot) : 0;
 }
 
 bool Physics::linecast(Vec3 start, Vec3 end, RaycastHit& hit, uint32_t layerMask, QueryTriggerInteraction triggers) {

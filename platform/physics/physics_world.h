@@ -42,7 +42,7 @@ class PhysicsWorld : public EngineSystem {
   bool raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers,
                RaycastHit* hit);
   size_t raycastAll(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers,
-                    std::vector<RaycastHit>& hits);
+                    std::vector<RaycastHit>& hits, const Transform* skipRoot = nullptr);
   bool sphereCast(Vec3 origin, float radius, Vec3 direction, float maxDistance, uint32_t layerMask,
                   QueryTriggerInteraction triggers, RaycastHit* hit);
 

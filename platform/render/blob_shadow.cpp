@@ -14,21 +14,17 @@ SKIDLINE_REGISTER(BlobShadow, "BlobShadow") {
 }
 
 void BlobShadow::onLateFrame() {
-  const Transform& self = transform();
-  const Transform& owner = transform().root();
-  Vec3 from = self.position() + Vec3{0, 1.0f, 0};
+  // The ray starts inside the object's own body, which is left out of the query (testing a ray
+  // from inside a box is the dearest case there is); the nearest hit left is the ground.
+  Vec3 from = transform().position() + Vec3{0, 1.0f, 0};
   size_t n = Physics::raycastNonAlloc(from, {0, -1, 0}, hits_, maxDistance + 1.0f, Physics::defaultRaycastLayers,
-                                      QueryTriggerInteraction::Ignore);
-  grounded_ = false;
-  for (size_t i = 0; i < n; ++i) {
-    const RaycastHit& h = hits_[i];
-    if (h.transform && (h.transform == &owner || h.transform->isChildOf(owner))) continue;  // the car itself
-    grounded_ = true;
-    point_ = h.point;
-    normal_ = h.normal;
-    height_ = h.distance - 1.0f;
-    break;
-  }
+                                      QueryTriggerInteraction::Ignore, &transform().root());
+  grounded_ = n > 0;
+  if (!grounded_) return;
+  const RaycastHit& h = hits_[0];
+  point_ = h.point;
+  normal_ = h.normal;
+  height_ = h.distance - 1.0f;
 }
 
 float BlobShadow::strength() const {

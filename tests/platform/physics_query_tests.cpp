@@ -86,6 +86,33 @@ TEST(PhysicsQueries, ManyHitsAreSortedByDistanceIntoTheCallersBuffer) {
   }
 }
 
+TEST(PhysicsQueries, AllHitsCanLeaveOutTheObjectsUnderOneRoot) {
+  // A body with a second box on a child object, over the ground and another body's box.
+  PhysicsScene s;
+  s.ground();
+  test::CarParts car = s.car({0, 1, 0});
+  Object& roof = s.engine.createObject("Roof");
+  roof.transform().setParent(&car.body->transform(), false);
+  roof.transform().setLocalPosition({0, 1, 0});
+  roof.addComponent<BoxCollider>().setSize({1, 0.2f, 1});
+  s.dynamicBox("Other", {0, 4, 0}, {1, 0.5f, 1});
+  s.engine.runFrame(0);
+  std::vector<RaycastHit> hits;
+  // Straight down from inside the car's body: every hit, then none of the car's.
+  ASSERT_EQ(Physics::raycastNonAlloc({0, 5, 0}, {0, -1, 0}, hits, 10), 4u);
+  EXPECT_EQ(hits[1].collider->name(), "Roof");
+  ASSERT_EQ(Physics::raycastNonAlloc({0, 5, 0}, {0, -1, 0}, hits, 10, Physics::defaultRaycastLayers,
+                                     QueryTriggerInteraction::UseGlobal, &car.body->transform()),
+            2u);
+  EXPECT_EQ(hits[0].collider->name(), "Other");
+  EXPECT_EQ(hits[1].collider->name(), "Ground");
+  EXPECT_NEAR(hits[1].distance, 5, 1e-4f);
+  // The root's own children are no roots to leave out.
+  EXPECT_EQ(Physics::raycastNonAlloc({0, 5, 0}, {0, -1, 0}, hits, 10, Physics::defaultRaycastLayers,
+                                     QueryTriggerInteraction::UseGlobal, &roof.transform()),
+            4u);
+}
+
 TEST(PhysicsQueries, LineAndSphereCasts) {
   Row r;
   RaycastHit hit;
