@@ -2,7 +2,7 @@
 // context is made once (the window), the renderer starts (its shaders compile once per context),
 // then City Run loads and its first frame is drawn; then the same level loads again. Times are
 // wall clock, each load up to and including its first drawn frame; the headless load is beside
-// them for comparison.
+// them for comparison, and the part of the first frame that draws the reflection cube.
 //   bench/gl_level_load_bench
 #include <benchmark/benchmark.h>
 
@@ -18,6 +18,7 @@
 #include "platform/data/scene_file.h"
 #include "platform/data/store.h"
 #include "platform/render/gl_context.h"
+#include "platform/render/render_system.h"
 
 namespace {
 
@@ -66,6 +67,9 @@ void BM_CityRunLoads(benchmark::State& state) {
       state.SkipWithError(("cannot load with GL: " + error).c_str());
       break;
     }
+    // Part of the first frame: drawing the level's scenery into the reflection cube.
+    double captureMs = 0;
+    if (RenderSystem* r = gl->system<RenderSystem>()) captureMs = r->lastFrame().reflectionCaptureMs;
     for (int i = 0; i < kRepeats; ++i) {
       loadAndDraw(*gl, each);
       again += each / kRepeats;
@@ -82,6 +86,7 @@ void BM_CityRunLoads(benchmark::State& state) {
     state.counters["renderer_start_ms"] = start * 1e3;
     state.counters["first_load_ms"] = first * 1e3;
     state.counters["repeat_load_ms"] = again * 1e3;
+    state.counters["reflection_capture_ms"] = captureMs;
     state.counters["second_engine_start_ms"] = secondStart * 1e3;
     state.counters["second_engine_load_ms"] = secondFirst * 1e3;
     state.counters["headless_load_ms"] = firstHeadless * 1e3;

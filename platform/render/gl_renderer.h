@@ -33,8 +33,9 @@ struct FrameStats {
   int instances = 0;         // mesh instances drawn (all cameras)
   int batches = 0;
   bool shadows = false;
-  int lights = 0;        // point and spot lights in the last camera
-  double prepareMs = 0;  // the renderer's own CPU work: gathering, culling and batching drawables
+  int lights = 0;                  // point and spot lights in the last camera
+  double prepareMs = 0;            // the renderer's own CPU work: gathering, culling and batching drawables
+  double reflectionCaptureMs = 0;  // drawing the reflection cube, in the frame it was captured (once per level)
 };
 
 // Filtering and edge wrapping of the bound 2D texture.
@@ -97,6 +98,8 @@ class GlRenderer : public RenderDevice {
 
   // Instance layout: model matrix (16), normal matrix (9), colour (4).
   static constexpr int kInstanceFloats = 29;
+  // Point and spot lights one draw takes (the lit shader's arrays).
+  static constexpr int kMaxSceneLights = 8;
 
  private:
   struct GpuMesh {
@@ -112,6 +115,7 @@ class GlRenderer : public RenderDevice {
     float radius;  // m
     int layer;
     MeshRenderer* renderer;
+    bool scenery;  // drawn into the reflection cube (worked out only when the cube is captured)
   };
   // Texture names point into the renderer's own fields, which outlive the frame's drawing, so
   // making a key per instance copies no string.
@@ -148,7 +152,16 @@ class GlRenderer : public RenderDevice {
               KeyAt keyAt, bool (*same)(const BatchKey&, const BatchKey&));
     void clearItems();
   };
-  struct SceneLights;
+  // The sun and the point and spot lights one view is lit by.
+  struct SceneLights {
+    Vec3 sunDir{0.3f, -1, 0.4f};
+    Vec3 sunColor{0, 0, 0};
+    bool sunShadows = false;
+    int count = 0;
+    float pos[4 * kMaxSceneLights] = {};
+    float color[4 * kMaxSceneLights] = {};
+    float dir[4 * kMaxSceneLights] = {};
+  };
 
   // Resources.
   GpuMesh* gpuMesh(const std::shared_ptr<Mesh>& mesh);
@@ -169,10 +182,22 @@ class GlRenderer : public RenderDevice {
   // Fills the groups with the instances that `seen` accepts (defined beside its callers).
   template <class Seen>
   void collectVisible(Grouping& grouping, Seen&& seen, bool markVisible);
+  // Fills the look groups with the scenery a reflection cube face sees.
+  void collectScenery(const Mat4& viewProj);
   void bindInstances(const std::vector<const Instance*>& items);
+  // Sets the lit program up for one view (sun, lights, sky, fog, shadow map, reflection cube) and
+  // draws the batches with it.
+  void drawLit(const Mat4& viewProj, Vec3 eye, const Mat4& shadowMatrix, const SceneLights& L, Vec2 fog, GLuint envMap,
+               const std::vector<Batch*>& batches);
+
   void drawSky(const Mat4& viewProj, Vec3 cameraPos, Vec3 sunDir, Vec3 sunColor, int cubeFace = -1);
-  // The sky seen in every direction, for reflections; drawn again only when the sun changes.
-  void captureEnvironment(Vec3 sunDir, Vec3 sunColor);
+  // Reflections (gl_environment.cpp). What paint and glass reflect: the sky cube, then the level's
+  // static scenery drawn over it from above the player's start (by the first screen camera to
+  // draw). Both are drawn once per level and again only when the sun changes.
+  void captureEnvironment(Engine& engine, const Camera& camera, const SceneLights& L, bool screenCamera);
+  void captureSky(Vec3 sunDir, Vec3 sunColor);
+  void captureScenery(Engine& engine, const Camera& camera, const SceneLights& L);
+  void releaseEnvironment();
   void drawParticlesAndSprites(const Camera& camera, const Mat4& viewProj, Vec2 fog);
   void runPostProcess(Engine& engine, Camera& camera);
   void resolveMsaa(int width, int height);
@@ -193,8 +218,10 @@ class GlRenderer : public RenderDevice {
   GLuint emptyVao_ = 0, instanceBuffer_ = 0, dynamicVao_ = 0, dynamicBuffer_ = 0;
   size_t instanceCapacity_ = 0, dynamicCapacity_ = 0;
   GLuint shadowTexture_ = 0, shadowFbo_ = 0;
-  GLuint envCube_ = 0, envFbo_ = 0;
+  GLuint skyCube_ = 0, sceneryCube_ = 0, envFbo_ = 0, envDepth_ = 0;
   Vec3 envSunDir_, envSunColor_{-1, -1, -1};
+  size_t envLoads_ = 0;  // scene loads seen when the scenery was last captured
+  bool envCaptured_ = false;
   int shadowSize_ = 0;
   GLuint msaaFbo_ = 0, msaaColor_ = 0, msaaDepth_ = 0;
   int msaaWidth_ = 0, msaaHeight_ = 0, msaaSamples_ = 0;

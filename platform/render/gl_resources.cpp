@@ -169,6 +169,7 @@ GlRenderer::~GlRenderer() {
   if (msaaFbo_) glDeleteFramebuffers(1, &msaaFbo_);
   if (msaaColor_) glDeleteRenderbuffers(1, &msaaColor_);
   if (msaaDepth_) glDeleteRenderbuffers(1, &msaaDepth_);
+  releaseEnvironment();
   if (RenderDevice::current() == this) RenderDevice::setCurrent(nullptr);
   // Images owned by components outlive the context: they drop their handles.
   forgetAllImages();

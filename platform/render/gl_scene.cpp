@@ -9,6 +9,7 @@
 #include "platform/math/mathf.h"
 #include "platform/render/blob_shadow.h"
 #include "platform/render/camera.h"
+#include "platform/render/gl_culling.h"
 #include "platform/render/gl_renderer.h"
 #include "platform/render/gl_shaders.h"
 #include "platform/render/light.h"
@@ -56,42 +57,11 @@ void normalMatrix(const Mat4& m, float out[9]) {
   out[6] = C * s, out[7] = F * s, out[8] = I * s;
 }
 
-struct Plane {
-  Vec3 n;
-  float d;
-};
-
-void frustumPlanes(const Mat4& m, Plane out[6]) {
-  for (int k = 0; k < 6; ++k) {
-    int row = k / 2;
-    float sgn = (k % 2) ? -1.0f : 1.0f;
-    Vec3 n{m.at(3, 0) + sgn * m.at(row, 0), m.at(3, 1) + sgn * m.at(row, 1), m.at(3, 2) + sgn * m.at(row, 2)};
-    float d = m.at(3, 3) + sgn * m.at(row, 3);
-    float len = n.magnitude();
-    if (len > 0) n /= len, d /= len;
-    out[k] = {n, d};
-  }
-}
-
-bool sphereVisible(const Plane planes[6], Vec3 c, float r) {
-  for (int k = 0; k < 6; ++k)
-    if (dot(planes[k].n, c) + planes[k].d < -r) return false;
-  return true;
-}
-
 Vec3 rgb(const Color& c, float scale = 1) { return {c.r * scale, c.g * scale, c.b * scale}; }
 
 }  // namespace
 
-struct GlRenderer::SceneLights {
-  Vec3 sunDir{0.3f, -1, 0.4f};
-  Vec3 sunColor{0, 0, 0};
-  bool sunShadows = false;
-  int count = 0;
-  float pos[4 * glsl::kMaxLights] = {};
-  float color[4 * glsl::kMaxLights] = {};
-  float dir[4 * glsl::kMaxLights] = {};
-};
+static_assert(GlRenderer::kMaxSceneLights == glsl::kMaxLights);
 
 namespace {
 const std::string kNoTexture;
@@ -178,6 +148,7 @@ void GlRenderer::collect(Engine& engine) {
     inst.radius = b.extents.magnitude() * std::max({sx, sy, sz});
     inst.layer = r->gameObject().layer();
     inst.renderer = r;
+    inst.scenery = false;
     BatchKey key;
     key.mesh = mesh.get();
     key.texture = &r->texture;
@@ -222,6 +193,13 @@ void GlRenderer::collectVisible(Grouping& grouping, Seen&& seen, bool markVisibl
   }
   // Groups in their sorted order, as the keys put them.
   std::sort(grouping.visible.begin(), grouping.visible.end());
+}
+
+void GlRenderer::collectScenery(const Mat4& viewProj) {
+  FrustumPlane planes[6];
+  frustumPlanes(viewProj, planes);
+  collectVisible(
+      looks_, [&](const Instance& inst) { return inst.scenery && sphereVisible(planes, inst.center, inst.radius); }, false);
 }
 
 void GlRenderer::bindInstances(const std::vector<const Instance*>& items) {
@@ -346,7 +324,7 @@ void GlRenderer::drawShadowMap(const Vec3& sunDir, const Camera& camera, float f
   glPolygonOffset(2.0f, 4.0f);
   shadow_.use();
   glUniformMatrix4fv(shadow_.loc("uViewProj"), 1, GL_FALSE, viewProj.m);
-  Plane planes[6];
+  FrustumPlane planes[6];
   frustumPlanes(viewProj, planes);
   collectVisible(
       shadowGroups_, [&](const Instance& inst) { return sphereVisible(planes, inst.center, inst.radius); }, false);
@@ -374,31 +352,42 @@ void GlRenderer::drawSky(const Mat4& viewProj, Vec3 cameraPos, Vec3 sunDir, Vec3
   glDepthMask(GL_TRUE);
 }
 
-void GlRenderer::captureEnvironment(Vec3 sunDir, Vec3 sunColor) {
-  if (envCube_ && distance(sunDir, envSunDir_) < 1e-4f && distance(sunColor, envSunColor_) < 1e-4f) return;
-  constexpr int kSize = 64;
-  if (!envCube_) {
-    glGenTextures(1, &envCube_);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, envCube_);
-    for (int f = 0; f < 6; ++f)
-      glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glGenFramebuffers(1, &envFbo_);
-  }
-  envSunDir_ = sunDir, envSunColor_ = sunColor;
-  glBindFramebuffer(GL_FRAMEBUFFER, envFbo_);
-  glViewport(0, 0, kSize, kSize);
-  glDisable(GL_SCISSOR_TEST);
-  for (int f = 0; f < 6; ++f) {
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, envCube_, 0);
-    drawSky(Mat4(), {}, sunDir, sunColor, f);
-  }
-  glBindTexture(GL_TEXTURE_CUBE_MAP, envCube_);
-  glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+void GlRenderer::drawLit(const Mat4& viewProj, Vec3 eye, const Mat4& shadowMatrix, const SceneLights& L, Vec2 fog, GLuint envMap,
+                         const std::vector<Batch*>& batches) {
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glCullFace(GL_BACK);
+  lit_.use();
+  glUniformMatrix4fv(lit_.loc("uViewProj"), 1, GL_FALSE, viewProj.m);
+  glUniformMatrix4fv(lit_.loc("uShadowMatrix"), 1, GL_FALSE, shadowMatrix.m);
+  glUniform3f(lit_.loc("uCameraPos"), eye.x, eye.y, eye.z);
+  glUniform3f(lit_.loc("uSunDir"), L.sunDir.x, L.sunDir.y, L.sunDir.z);
+  glUniform3f(lit_.loc("uSunColor"), L.sunColor.x, L.sunColor.y, L.sunColor.z);
+  glUniform1i(lit_.loc("uLightCount"), L.count);
+  glUniform4fv(lit_.loc("uLightPos"), kMaxSceneLights, L.pos);
+  glUniform4fv(lit_.loc("uLightColor"), kMaxSceneLights, L.color);
+  glUniform4fv(lit_.loc("uLightDir"), kMaxSceneLights, L.dir);
+  glUniform3f(lit_.loc("uSkyTop"), kSkyTop.x, kSkyTop.y, kSkyTop.z);
+  glUniform3f(lit_.loc("uSkyHorizon"), kSkyHorizon.x, kSkyHorizon.y, kSkyHorizon.z);
+  glUniform3f(lit_.loc("uGround"), kGround.x, kGround.y, kGround.z);
+  glUniform2f(lit_.loc("uFog"), fog.x, fog.y);
+  glUniform1i(lit_.loc("uTex"), 0);
+  glUniform1i(lit_.loc("uShadowMap"), 1);
+  glUniform1i(lit_.loc("uShadowOn"), L.sunShadows ? 1 : 0);
+  glUniform1i(lit_.loc("uNormalMap"), 2);
+  glUniform1i(lit_.loc("uEmissionMap"), 3);
+  glUniform1i(lit_.loc("uEnvMap"), 4);
+  glActiveTexture(GL_TEXTURE4);
+  glBindTexture(GL_TEXTURE_CUBE_MAP, envMap);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, L.sunShadows ? shadowTexture_ : 0);
+  glActiveTexture(GL_TEXTURE0);
+  drawBatches(lit_, batches, false);
+  glActiveTexture(GL_TEXTURE4);
   glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
 }
 
 void GlRenderer::drawParticlesAndSprites(const Camera& camera, const Mat4& viewProj, Vec2 fog) {
@@ -515,7 +504,7 @@ void GlRenderer::drawCamera(Camera& camera, RenderImage& target) {
     L.sunDir = Vec3{0.3f, -1, 0.4f}.normalized();
   }
   std::stable_sort(local.begin(), local.end(), [](auto& a, auto& b) { return a.first > b.first; });
-  L.count = std::min<int>({static_cast<int>(local.size()), glsl::kMaxLights, q.pixelLights});
+  L.count = std::min<int>({static_cast<int>(local.size()), kMaxSceneLights, q.pixelLights});
   for (int i = 0; i < L.count; ++i) {
     Light* l = local[i].second;
     Vec3 p = l->transform().position(), d = l->transform().forward();
@@ -531,7 +520,7 @@ void GlRenderer::drawCamera(Camera& camera, RenderImage& target) {
   }
   stats_.lights = L.count;
 
-  captureEnvironment(L.sunDir, L.sunColor);
+  captureEnvironment(*engine_, camera, L, &target == &frame_);
   Mat4 shadowMatrix;
   if (L.sunShadows) drawShadowMap(L.sunDir, camera, far, shadowMatrix);
   stats_.shadows = L.sunShadows;
@@ -559,7 +548,7 @@ void GlRenderer::drawCamera(Camera& camera, RenderImage& target) {
 
   // Visible instances grouped by mesh and look: one instanced draw per group.
   auto groupStart = std::chrono::steady_clock::now();
-  Plane planes[6];
+  FrustumPlane planes[6];
   frustumPlanes(viewProj, planes);
   const int mask = camera.cullingMask;
   collectVisible(
@@ -568,49 +557,13 @@ void GlRenderer::drawCamera(Camera& camera, RenderImage& target) {
   const std::vector<Batch*>& batches = looks_.visible;  // opaque first (key order)
   stats_.prepareMs += msSince(groupStart);
 
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glFrontFace(GL_CW);  // the game's triangles are clockwise seen from the front
-  glCullFace(GL_BACK);
-  lit_.use();
-  glUniformMatrix4fv(lit_.loc("uViewProj"), 1, GL_FALSE, viewProj.m);
-  glUniformMatrix4fv(lit_.loc("uShadowMatrix"), 1, GL_FALSE, shadowMatrix.m);
-  glUniform3f(lit_.loc("uCameraPos"), cameraPos.x, cameraPos.y, cameraPos.z);
-  glUniform3f(lit_.loc("uSunDir"), L.sunDir.x, L.sunDir.y, L.sunDir.z);
-  glUniform3f(lit_.loc("uSunColor"), L.sunColor.x, L.sunColor.y, L.sunColor.z);
-  glUniform1i(lit_.loc("uLightCount"), L.count);
-  glUniform4fv(lit_.loc("uLightPos"), glsl::kMaxLights, L.pos);
-  glUniform4fv(lit_.loc("uLightColor"), glsl::kMaxLights, L.color);
-  glUniform4fv(lit_.loc("uLightDir"), glsl::kMaxLights, L.dir);
-  glUniform3f(lit_.loc("uSkyTop"), kSkyTop.x, kSkyTop.y, kSkyTop.z);
-  glUniform3f(lit_.loc("uSkyHorizon"), kSkyHorizon.x, kSkyHorizon.y, kSkyHorizon.z);
-  glUniform3f(lit_.loc("uGround"), kGround.x, kGround.y, kGround.z);
   Vec2 fog{far * 0.55f, far};
-  glUniform2f(lit_.loc("uFog"), fog.x, fog.y);
-  glUniform1i(lit_.loc("uTex"), 0);
-  glUniform1i(lit_.loc("uShadowMap"), 1);
-  glUniform1i(lit_.loc("uShadowOn"), L.sunShadows ? 1 : 0);
-  glUniform1i(lit_.loc("uNormalMap"), 2);
-  glUniform1i(lit_.loc("uEmissionMap"), 3);
-  glUniform1i(lit_.loc("uEnvMap"), 4);
-  glActiveTexture(GL_TEXTURE4);
-  glBindTexture(GL_TEXTURE_CUBE_MAP, envCube_);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, L.sunShadows ? shadowTexture_ : 0);
-  glActiveTexture(GL_TEXTURE0);
-  drawBatches(lit_, batches, false);
-  glActiveTexture(GL_TEXTURE4);
-  glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-  glActiveTexture(GL_TEXTURE0);
+  glFrontFace(GL_CW);  // the game's triangles are clockwise seen from the front
+  drawLit(viewProj, cameraPos, shadowMatrix, L, fog, envCaptured_ ? sceneryCube_ : skyCube_, batches);
   blobShadows_ = !L.sunShadows;
   drawParticlesAndSprites(camera, viewProj, fog);
   glDisable(GL_SCISSOR_TEST);
   glDisable(GL_CULL_FACE);
-  if (L.sunShadows) {
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE0);
-  }
 }
 
 void GlRenderer::runPostProcess(Engine& engine, Camera& camera) {

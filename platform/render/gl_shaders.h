@@ -65,7 +65,7 @@ void main() {
 )";
 
 // Physically based shading (metallic-roughness): colours and textures are sRGB and lit in linear
-// light; a sky hemisphere and the captured sky cube light what the sun does not reach; the result
+// light; a sky hemisphere and the captured reflection cube light what the sun does not reach; the result
 // is tone mapped and written as sRGB, then fogged towards the horizon colour.
 inline constexpr const char* kLitFragment = R"(#version 300 es
 precision highp float;
@@ -152,7 +152,8 @@ void main() {
   vec3 diffuse = albedo * (1.0 - metal) / PI;
   vec3 f0 = mix(vec3(0.04), albedo, metal);
 
-  // Sky light: the hemisphere for diffuse, the sky cube for reflections, never black in shade.
+  // Sky light: the hemisphere for diffuse, the reflection cube (sky and scenery) for reflections,
+  // never black in shade.
   // The sky's light, half desaturated: blue sky light tints shade, it does not paint it blue.
   vec3 skyLight = toLinear(mix(uSkyHorizon, uSkyTop, 0.4));
   skyLight = mix(vec3(dot(skyLight, vec3(0.3, 0.55, 0.15))), skyLight, 0.5);
@@ -162,8 +163,6 @@ void main() {
   vec3 fEnv = f0 + (max(vec3(1.0 - rough), f0) - f0) * pow(1.0 - nv, 5.0);
   vec3 r = reflect(-v, n);
   vec3 env = toLinear(textureLod(uEnvMap, r, rough * 5.0).rgb);
-  // Reflections below the horizon see the ground, not the sky.
-  env = mix(env, groundLight * 0.6, smoothstep(0.05, -0.2, r.y));
   vec3 color = albedo * (1.0 - metal) * ambient * (1.0 - fEnv) + env * fEnv * (1.0 - rough * 0.6);
 
   vec3 l = -uSunDir;

@@ -73,10 +73,11 @@ Mat4 Mat4::orthographic(float l, float rt, float b, float t, float n, float f) {
   return r;
 }
 
-Mat4 Mat4::view(Vec3 eye, const Quat& rot) {
-  // Inverse of the camera's pose: transposed rotation, then the negated position.
+Mat4 Mat4::view(Vec3 eye, const Quat& rot) { return view(eye, rot * Vec3::right(), rot * Vec3::up(), rot * Vec3::forward()); }
+
+Mat4 Mat4::view(Vec3 eye, Vec3 cx, Vec3 cy, Vec3 cz) {
+  // Inverse of the camera's pose: the axes as rows, then the negated position.
   Mat4 r;
-  Vec3 cx = rot * Vec3::right(), cy = rot * Vec3::up(), cz = rot * Vec3::forward();
   for (int i = 0; i < 3; ++i) {
     r.at(0, i) = cx[i];
     r.at(1, i) = cy[i];

@@ -19,6 +19,8 @@ struct Mat4 {
   static Mat4 orthographic(float left, float right, float bottom, float top, float nearPlane, float farPlane);
   // World-to-view for a camera at `eye` with the given rotation.
   static Mat4 view(Vec3 eye, const Quat& rotation);
+  // World-to-view from the view's right, up and forward axes (orthonormal; a mirrored set is allowed).
+  static Mat4 view(Vec3 eye, Vec3 right, Vec3 up, Vec3 forward);
 
   float& at(int row, int col) { return m[col * 4 + row]; }
   float at(int row, int col) const { return m[col * 4 + row]; }

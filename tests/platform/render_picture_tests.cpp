@@ -1,7 +1,8 @@
 // Picture checks on headless screenshots read back from their PNG files: shade is never black,
-// multisampling smooths edges where the quality level asks for it.
+// multisampling smooths edges where the quality level asks for it, mirrors show the scenery.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -103,6 +104,32 @@ TEST_F(PictureTest, ABlobShadowDarkensTheGroundUnderAVehicleOnlyWhereThereIsNoSh
   ASSERT_FALSE(high.empty());
   EXPECT_LT(contrast(veryLow), 0.75) << "the blob darkens the ground under the vehicle";
   EXPECT_GT(contrast(high), 0.95) << "with a shadow map there is no blob";
+}
+
+TEST_F(PictureTest, AMirrorLikeBoxShowsTheBrightWallBehindTheCamera) {
+  // The camera looks at a chrome box face on; the wall stands behind the camera, out of its view,
+  // so only the reflection cube can bring its colour into the picture. Without the wall the same
+  // face shows the sky and the ground.
+  auto scene = [](const std::string& wallColor) {
+    return R"({"objects": [)" + cameraAndSun("[40, 30, 0]") + R"(,
+      {"id": "mirror", "position": [0, 1, 0], "scale": [3, 3, 0.5], "components": [
+        {"type": "MeshFilter", "mesh": "box"}, {"type": "MeshRenderer", "color": [0.95, 0.95, 0.95, 1],
+         "material": {"_Metallic": 1, "_Roughness": 0.05}}]},
+      {"id": "wall", "position": [0, 1, -14], "scale": [40, 20, 1], "components": [
+        {"type": "MeshFilter", "mesh": "box"}, {"type": "MeshRenderer", "color": )" +
+           wallColor + R"(, "material": {"_Emission": )" + wallColor.substr(0, wallColor.rfind(',')) + R"(]}}]}]})";
+  };
+  auto redness = [](const Picture& p) {
+    const uint8_t* c = p.at(p.width / 2, p.height / 2);
+    return c[0] / (1.0 + std::max(c[1], c[2]));
+  };
+  Picture red = shoot(scene("[1, 0, 0, 1]"), 1);
+  if (red.empty()) GTEST_SKIP() << "no GL here";
+  Picture grey = shoot(scene("[0.5, 0.5, 0.5, 1]"), 1);
+  ASSERT_FALSE(grey.empty());
+  const uint8_t* c = red.at(red.width / 2, red.height / 2);
+  EXPECT_GT(redness(red), 2.0) << "rgb " << int(c[0]) << " " << int(c[1]) << " " << int(c[2]);
+  EXPECT_LT(redness(grey), 1.3) << "a grey wall gives no red";
 }
 
 TEST(ShippedQuality, MultisamplesFourTimesFromHighTwiceAtMediumAndNotBelow) {
