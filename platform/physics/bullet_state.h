@@ -66,6 +66,7 @@ struct BodyState {
   Quat lastRotation;
   Vec3 preStepVelocity;          // m/s, world, before the step's forces
   btTransform preStepTransform;  // where the body's centre of mass was when the step began
+  float stepShare = -1;          // share of the step's motion it keeps (-1: not moved by the step)
   bool registered = false;
   bool inWorld = false;
   bool live = false;

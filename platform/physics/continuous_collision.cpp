@@ -60,15 +60,15 @@ Touch firstTouch(btCollisionWorld& world, const btCollisionShape* shape, const b
 
 }  // namespace
 
-void stopAtStaticGeometry(WorldState& world, BodyState& body, const btTransform& before) {
+float staticGeometryShare(WorldState& world, BodyState& body, const btTransform& before) {
   btRigidBody& b = *body.body;
   const btScalar threshold = b.getCcdMotionThreshold();
   const btCollisionShape* shape = b.getCollisionShape();
-  if (threshold <= 0 || !shape || !shape->isCompound()) return;
+  if (threshold <= 0 || !shape || !shape->isCompound()) return 1;
   const btTransform after = b.getWorldTransform();
   const btVector3 motion = after.getOrigin() - before.getOrigin();
   const btScalar distance = motion.length();
-  if (distance <= threshold) return;  // slow enough for the step's own contacts
+  if (distance <= threshold) return 1;  // slow enough for the step's own contacts
   // Swept with the rotation the step ended in: a straight motion, as the sweep needs.
   const btTransform start(after.getBasis(), before.getOrigin());
   const auto* compound = static_cast<const btCompoundShape*>(shape);
@@ -79,12 +79,18 @@ void stopAtStaticGeometry(WorldState& world, BodyState& body, const btTransform&
     if (t.fraction < nearest.fraction) nearest = t;
   }
   // A shape already touching where the motion starts is being pushed out by the step's contacts.
-  if (nearest.fraction <= 0 || nearest.fraction >= 1) return;
+  if (nearest.fraction <= 0 || nearest.fraction >= 1) return 1;
   // A little way past the touch is left to the contacts, which settle a shallow overlap the short
   // way out (a car that meets the lip of a kerb or a deck rides up onto it); further is not.
   const btScalar allowed = nearest.fraction + 0.5f * threshold / distance;
-  if (allowed >= 1) return;
-  const btVector3 moved = motion * allowed;
+  return allowed >= 1 ? 1.0f : static_cast<float>(allowed);
+}
+
+void keepShareOfMotion(WorldState& world, BodyState& body, const btTransform& before, float share) {
+  if (share >= 1) return;
+  btRigidBody& b = *body.body;
+  const btTransform after = b.getWorldTransform();
+  const btVector3 moved = (after.getOrigin() - before.getOrigin()) * share;
   btTransform at(after.getBasis(), before.getOrigin() + moved);
   b.setWorldTransform(at);
   b.setInterpolationWorldTransform(at);

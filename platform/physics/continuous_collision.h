@@ -11,6 +11,9 @@ namespace platform {
 // the step began. When its shapes, carried along the step's straight motion, meet static geometry
 // they are moving into, the body goes back to a shallow overlap just past where they first touch;
 // its velocity is left alone, and the next step's contacts stop it there as at any slower speed.
-void stopAtStaticGeometry(WorldState& world, BodyState& body, const btTransform& before);
+// The share of the motion it may keep (1: all of it):
+float staticGeometryShare(WorldState& world, BodyState& body, const btTransform& before);
+// Puts the body back to `share` of its motion since `before`.
+void keepShareOfMotion(WorldState& world, BodyState& body, const btTransform& before, float share);
 
 }  // namespace platform

@@ -11,7 +11,6 @@ namespace platform {
 
 namespace {
 constexpr float kDegToRad = 0.017453293f;
-constexpr int kSolverIterations = 20;
 
 // A rotation whose x axis is `axis` (Bullet's hinge and cone axes are x for cone-twist, z for hinges).
 btQuaternion alongAxis(Vec3 axis, Vec3 frameAxis) {
@@ -107,9 +106,8 @@ void Joint::syncWithWorld(WorldState& world) {
   state_->b = b;
   state_->toBody = b != nullptr;
   build(*state_, f);
-  // Chains of light parts (a rag doll hitting a wall) need more solver passes than the world's
-  // default to hold together.
-  state_->constraint->setOverrideNumSolverIterations(kSolverIterations);
+  // No more solver passes than the contacts get: the passes after the contacts' last would let
+  // the joints push a rag doll's limbs into the ground under the weight of the rest of him.
   world.world.addConstraint(state_->constraint.get(), !enableCollision);
 }
 
@@ -144,6 +142,23 @@ void ConeTwistJoint::build(JointState& s, const Frames& f) {
 
 void syncJoints(WorldState& world) {
   for (Joint* j : world.joints) j->syncWithWorld(world);
+}
+
+void shareMotionAcrossJoints(WorldState& world) {
+  // A few passes carry the smallest share down a chain (a rag doll is a handful of joints deep).
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (Joint* j : world.joints) changed |= j->shareStepMotion();
+  }
+}
+
+bool Joint::shareStepMotion() {
+  if (!state_->constraint || !state_->b) return false;
+  float& a = state_->a->state()->stepShare;
+  float& b = state_->b->state()->stepShare;
+  if (a < 0 || b < 0 || a == b) return false;
+  a = b = std::min(a, b);
+  return true;
 }
 
 void releaseJointsOf(WorldState& world, const RigidBody* body) {

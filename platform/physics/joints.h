@@ -42,6 +42,8 @@ class Joint : public Component {
   void syncWithWorld(WorldState& world);
   void release(WorldState& world);
   bool uses(const RigidBody* body) const;
+  // Both bodies keep the smaller of their shares of the step's motion; true if one changed.
+  bool shareStepMotion();
 
   template <class T>
   static void describe(TypeBuilder<T>& r);

@@ -117,6 +117,7 @@ bool OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphasePr
 }
 
 WorldState::WorldState() {
+  largeBoxes.registerWith(dispatcher);
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
   // Static colliders update their bounds when they move (see pushPoses), not every step.
   world.setForceUpdateAllAabbs(false);
@@ -677,12 +678,19 @@ void PhysicsWorld::fixedStep(float dt) {
   s.stepping = false;
   ++steps_;
 
+  // Fast bodies stop short at static geometry; bodies joined by joints stop together, or the
+  // limb that meets a wall is left a step's travel behind the rest of the rag doll.
   for (RigidBody* rb : s.bodies) {
     BodyState& bs = *rb->state();
-    if (!bs.inWorld || rb->isKinematic()) continue;
+    bool moved = bs.inWorld && !rb->isKinematic() && bs.body->isActive();
+    bs.stepShare = moved ? staticGeometryShare(s, bs, bs.preStepTransform) : -1;
+  }
+  shareMotionAcrossJoints(s);
+  for (RigidBody* rb : s.bodies) {
+    BodyState& bs = *rb->state();
+    if (bs.stepShare < 0) continue;
     btRigidBody& b = *bs.body;
-    if (!b.isActive()) continue;
-    stopAtStaticGeometry(s, bs, bs.preStepTransform);
+    keepShareOfMotion(s, bs, bs.preStepTransform, bs.stepShare);
     removeFrozenSpin(*rb, b);
     btVector3 w = b.getAngularVelocity();
     float maxW = rb->maxAngularVelocity();

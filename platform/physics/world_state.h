@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/physics/bullet_state.h"
+#include "platform/physics/large_box_contacts.h"
 
 namespace platform {
 
@@ -32,6 +33,8 @@ struct WorldState;
 // Joints come into force once both their bodies are simulated, and let go before a body leaves.
 void syncJoints(WorldState& world);
 void releaseJointsOf(WorldState& world, const RigidBody* body);  // null: every joint
+// Bodies joined by joints in force keep the smallest share of the step's motion among them.
+void shareMotionAcrossJoints(WorldState& world);
 
 struct ContactPair {
   Collider* a = nullptr;  // first and second collider as found
@@ -48,6 +51,7 @@ struct WorldState {
   WorldState();
   ~WorldState();
   btDefaultCollisionConfiguration config;
+  LargeBoxContacts largeBoxes;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;

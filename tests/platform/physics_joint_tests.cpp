@@ -132,3 +132,27 @@ TEST_F(Joints, AChainHeldWhileKinematicAndShapelessStaysJoinedWhenItGoesLimpWith
   EXPECT_TRUE(j.inForce());
   EXPECT_LT(worst, 0.01f) << "the pivot stays where it was";
 }
+
+TEST_F(Joints, AFastJoinedPairStopsTogetherAtAWallInsteadOfLeavingTheLimbBehind) {
+  // A light arm ahead of a heavy torso at 20 m/s: the arm meets the wall first, in the middle of a
+  // step, and is stopped short there by the sweep against static geometry; the torso comes with it.
+  Physics::setGravity({0, 0, 0});
+  scene.staticBox("Wall", {0, 1, 3}, {4, 4, 0.3f});
+  RigidBody& torso = scene.dynamicBox("Torso", {0, 1, 0}, {0.4f, 0.4f, 0.4f}, 10);
+  RigidBody& arm = scene.dynamicBox("Arm", {0, 1, 0.45f}, {0.1f, 0.1f, 0.5f}, 1);
+  auto& shoulder = arm.gameObject().addComponent<ConeTwistJoint>();
+  shoulder.connectedBody = torso;
+  shoulder.anchor = {0, 0, -0.25f};
+  shoulder.axis = {0, 0, 1};
+  scene.step();
+  for (RigidBody* b : {&torso, &arm}) b->setVelocity({0, 0, 20});
+  float widest = 0;
+  for (int i = 0; i < 50; ++i) {
+    scene.step();
+    Vec3 onArm = arm.transform().transformPoint(shoulder.anchor);
+    Vec3 onTorso = torso.transform().transformPoint({0, 0, 0.2f});
+    widest = std::max(widest, (onArm - onTorso).magnitude());
+  }
+  EXPECT_LT(arm.transform().position().z, 3) << "stopped at the wall";
+  EXPECT_LT(widest, 0.15f) << "the joint gives a little in the blow, not a step's travel";
+}

@@ -21,14 +21,14 @@ using namespace platform;
 
 namespace {
 
-// What the physics engine's joints and contacts give at 50 steps a second (measured: see the
-// bike's tuning notes). In the blow against the wall the joints stretch for a few steps, then
-// close again; while he tumbles a fast limb dips into the road; lying in a heap next to the bike,
-// the joints and the road's contacts settle a limb a little way into the road.
-constexpr float kImpactStretch = 0.4f;
+// What the joints and contacts give at 50 steps a second against the wall at about 60 (measured
+// 0.13..0.15 m, 0.03..0.06 m and 0.007..0.025 m): in the blow the joints give a little for a few
+// steps; while he tumbles a fast limb dips a few centimetres into the road for a step; lying, the
+// parts rest on it.
+constexpr float kImpactStretch = 0.2f;
 constexpr float kTumbleTime = 2;
-constexpr float kTumbleSink = 0.25f;
-constexpr float kLyingSink = 0.15f;
+constexpr float kTumbleSink = 0.08f;
+constexpr float kLyingSink = 0.04f;
 
 class BikeRidden : public test::ShippedScenes {
  public:
