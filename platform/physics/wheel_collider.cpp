@@ -42,6 +42,61 @@ struct WheelRay : NearestRayHit {
   bool accepts(const Collider* c) const override { return c && !c->isTrigger(); }
 };
 
+// A hard landing can carry a wheel's top into the ground within one step, and the body's own
+// collider then rests on the surface above it: a ray from inside a box or sphere sees no face
+// to enter, so the wheel would hang "in the air" under the ground for good. When the top lies
+// inside one, no deeper than the ray is long, its contact is the surface straight above the
+// top along the suspension: a negative hit fraction, so the suspension is fully compressed and
+// pushes the body back out.
+bool containsPoint(const btCollisionShape* shape, const btTransform& t, const btVector3& p) {
+  btVector3 a = t.invXform(p);
+  if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+    btVector3 h = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+    return std::fabs(a.x()) < h.x() && std::fabs(a.y()) < h.y() && std::fabs(a.z()) < h.z();
+  }
+  if (shape->getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+    float r = static_cast<const btSphereShape*>(shape)->getRadius();
+    return a.length2() < r * r;
+  }
+  return false;
+}
+
+void hitFromInside(const btCollisionObject* o, const btVector3& top, const btVector3& up, float rayLength, WheelRay& ray) {
+  const btCollisionShape* shape = o->getCollisionShape();
+  const bool compound = shape->getShapeType() == COMPOUND_SHAPE_PROXYTYPE;
+  const int children = compound ? static_cast<const btCompoundShape*>(shape)->getNumChildShapes() : 1;
+  const btVector3 above = top + up * rayLength;
+  for (int i = 0; i < children; ++i) {
+    const btCollisionShape* part = compound ? static_cast<const btCompoundShape*>(shape)->getChildShape(i) : shape;
+    btTransform t = o->getWorldTransform();
+    if (compound) t = t * static_cast<const btCompoundShape*>(shape)->getChildTransform(i);
+    btScalar f = 1;
+    btVector3 n(0, 1, 0);
+    // Missed, or `above` lies inside too: the wheel is buried deeper than it reaches.
+    if (!containsPoint(part, t, top) || !exactRayHit(o, compound ? i : -1, above, top, f, n)) continue;
+    Collider* c = colliderOf(o, compound ? i : -1);
+    btScalar fraction = f - 1;
+    if (!ray.accepts(c) || fraction >= ray.m_closestHitFraction) continue;
+    ray.m_closestHitFraction = fraction;
+    ray.m_collisionObject = o;
+    ray.collider = c;
+    ray.normal = n;
+  }
+}
+
+// The objects about one point, for the inside test when the body's gathered list overflowed.
+struct PointGather : btBroadphaseAabbCallback {
+  WheelRay& ray;
+  btVector3 top, up;
+  float rayLength;
+  PointGather(WheelRay& r, btVector3 t, btVector3 u, float l) : ray(r), top(t), up(u), rayLength(l) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (ray.needsCollision(const_cast<btBroadphaseProxy*>(proxy)))
+      hitFromInside(static_cast<const btCollisionObject*>(proxy->m_clientObject), top, up, rayLength, ray);
+    return true;
+  }
+};
+
 }  // namespace
 
 float WheelFrictionCurve::evaluate(float slip) const {
@@ -183,6 +238,17 @@ void WheelCollider::simulate(PhysicsWorld& world, float dt, const WheelGround* g
     }
   } else {
     exactRayTest(world.state().world, from, to, ray);
+  }
+  if (!ray.collider) {
+    const btVector3 upBt = toBt(up);
+    if (ground && !ground->overflow) {
+      for (int i = 0; i < ground->count; ++i)
+        if (ray.needsCollision(const_cast<btBroadphaseProxy*>(ground->objects[i]->getBroadphaseHandle())))
+          hitFromInside(ground->objects[i], from, upBt, rayLength, ray);
+    } else {
+      PointGather inside(ray, from, upBt, rayLength);
+      world.state().broadphase.aabbTest(from, from, inside);
+    }
   }
 
   if (!ray.collider) {

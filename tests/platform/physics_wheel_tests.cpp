@@ -153,6 +153,47 @@ TEST(PhysicsWheels, WheelInTheAirReportsNoHit) {
       << "hanging at full travel";
 }
 
+// Wheels hung 0.3 m below the body's box, as on a motorbike: a hard landing stops the box on the
+// ground (its sweep does) with the wheels' tops inside the ground.
+struct LowWheels : CarRun {
+  float restHeight = 0;
+  LowWheels() {
+    for (auto* w : car.wheels) {
+      Vec3 p = w->transform().localPosition();
+      w->transform().setLocalPosition({p.x, -0.1f, p.z});
+    }
+    car.body->transform().setPosition({0, 0.6f, 0});
+    s.seconds(2);
+    restHeight = car.body->transform().position().y;
+  }
+};
+
+TEST(PhysicsWheels, AWheelWhoseTopSankIntoTheGroundPushesTheBodyBackOut) {
+  {
+    SCOPED_TRACE("put with the wheels' tops 0.1 m into the ground");
+    LowWheels r;
+    r.car.body->transform().setPosition({0, 0, 0});
+    r.s.step();
+    for (auto* w : r.car.wheels) {
+      WheelHit hit;
+      EXPECT_TRUE(w->getGroundHit(hit)) << w->name();
+      EXPECT_NEAR(hit.point.y, 0, 0.01f) << "the surface above the top";
+      EXPECT_GT(hit.normal.y, 0.999f);
+      EXPECT_NEAR(w->compression(), w->suspensionDistance, 1e-5f) << "fully compressed";
+    }
+    r.s.seconds(3);
+    EXPECT_NEAR(r.car.body->transform().position().y, r.restHeight, 0.01f) << "back on its wheels";
+  }
+  for (float speed : {15.f, 30.f}) {
+    SCOPED_TRACE("a dive at " + std::to_string(speed) + " m/s");
+    LowWheels r;
+    r.car.rigidbody->setVelocity({0, -speed, 5});
+    r.s.seconds(3);
+    for (auto* w : r.car.wheels) EXPECT_TRUE(w->isGrounded()) << w->name();
+    EXPECT_NEAR(r.car.body->transform().position().y, r.restHeight, 0.02f) << "back on its wheels";
+  }
+}
+
 TEST(PhysicsWheels, LowSpeedSteeringFollowsTheBicycleCircle) {
   CarRun r;
   r.s.seconds(1);
