@@ -214,7 +214,7 @@ def all_bike_levels():
     s, _ = pickup_level("14Bike", "street", [(0, -150), (0, 150), (-120, 150), (-120, -150)], 35, 12, "city")
     finish_bike(s, timer="CountDown1")
     s, _ = pickup_level("15Bike", "grass", [(0, -100), (40, 100), (-80, 180), (-160, 40), (-110, -130)], 40, 12,
-                        "trees", jumps=[(90, 0.3), (380, 0.3)])
+                        "trees", jumps=[(90, 0.5), (380, 0.5)])
     finish_bike(s, timer="CountDown1")
     s, _ = pickup_level("17Bike", "sand", [(0, -160), (0, 160), (-160, 160), (-160, -160)], 45, 14, "dunes",
                         sun_rot=(60, 20, 0))
