@@ -33,6 +33,9 @@ AudioSource::~AudioSource() {
 }
 
 void AudioSource::onCreate() {
+  // Room for a busy frame's commands (a restart, a stop and every one-shot), so queueing them
+  // mid-race takes nothing from the heap.
+  commands_.reserve(kMaxOneShots + 3);
   if (AudioSystem* s = engine().system<AudioSystem>()) s->add(*this);
 }
 

@@ -5,8 +5,12 @@
 // A routine runs at once up to its first wait. Waits in scaled seconds stand still while the
 // game is paused; waitRealSeconds uses the real-time clock.
 #include <coroutine>
+#include <cstddef>
 #include <functional>
+#include <new>
 #include <utility>
+
+#include "platform/core/block_pool.h"
 
 namespace platform {
 
@@ -19,6 +23,14 @@ class Routine {
     long untilFrame = 0;
     double untilTime = 0;  // s: game time, or for real-time waits time since startup
     std::function<bool()> condition;
+
+    // Frames come from the block pool: a skid's routine each time a wheel slides, say, would
+    // otherwise take heap memory mid-race.
+    static void* operator new(std::size_t size) {
+      if (void* p = poolAllocate(size)) return p;
+      throw std::bad_alloc();
+    }
+    static void operator delete(void* p) noexcept { poolRelease(p); }
 
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }

@@ -13,6 +13,7 @@ namespace platform {
 namespace {
 int g_liveParticles = 0;
 constexpr int kMaxEmitPerCall = 10000;
+constexpr int kReserveLimit = 4096;
 }  // namespace
 
 int ParticleEmitter::liveParticles() { return g_liveParticles; }
@@ -44,6 +45,10 @@ bool ParticleEmitter::spawnOne() {
   p.size = std::isfinite(startSize) ? std::max(0.0f, startSize) : 0.0f;
   p.color = startColor;
   if (p.lifetime <= 0) return false;
+  // One growth straight to the budget (the most one emitter can hold; bounded, as the budget may
+  // be set very high), so a new peak of smoke mid-race takes nothing more from the heap.
+  if (particles_.size() == particles_.capacity())
+    particles_.reserve(std::max(particles_.size() + 1, static_cast<size_t>(std::clamp(particleBudget(), 1, kReserveLimit))));
   particles_.push_back(p);
   ++g_liveParticles;
   return true;

@@ -157,6 +157,29 @@ TEST(Routines, StartedInsideARoutineRunAtOnceAndThenEveryFrame) {
   EXPECT_EQ(k.ticks, 7);
 }
 
+namespace {
+Routine countTo(int n, int& counter) {
+  for (int i = 0; i < n; ++i) {
+    ++counter;
+    co_await nextFrame();
+  }
+}
+}  // namespace
+
+TEST(Routines, AFinishedRoutinesFrameIsReusedForTheNext) {
+  test::TestEngine t;
+  int counter = 0;
+  Routine first = countTo(2, counter);
+  void* frame = first.handle().address();
+  Routine other = countTo(2, counter);  // held: its frame is taken
+  first.reset();
+  Routine again = countTo(3, counter);
+  EXPECT_EQ(again.handle().address(), frame) << "the pool hands the freed frame out again";
+  EXPECT_NE(other.handle().address(), frame);
+  again.handle().resume();
+  EXPECT_EQ(counter, 1) << "a frame from the pool runs as a fresh one";
+}
+
 // Delayed and repeating calls.
 class Caller : public Component {
  public:
