@@ -1,6 +1,7 @@
 // The reflection cube: the sky in every direction, then the level's static scenery drawn into it
 // once when a level starts, so car paint and glass show the sky and what stands around them.
 #include <chrono>
+#include <vector>
 
 #include "platform/physics/rigid_body.h"
 #include "platform/render/camera.h"
@@ -29,9 +30,18 @@ GLuint makeCube() {
   return cube;
 }
 
-void finishCube(GLuint cube) {
+// The faces drawn into `cube` through `fbo` get their mipmap levels (made on the CPU: cheaper
+// than the software GPU's own mipmap generation, see mip_chain.h).
+void finishCube(GLuint cube, GLuint fbo) {
+  std::vector<uint8_t> faces[6];
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  for (int f = 0; f < 6; ++f) {
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, cube, 0);
+    faces[f].resize(static_cast<size_t>(kCubeSize) * kCubeSize * 4);
+    glReadPixels(0, 0, kCubeSize, kCubeSize, GL_RGBA, GL_UNSIGNED_BYTE, faces[f].data());
+  }
   glBindTexture(GL_TEXTURE_CUBE_MAP, cube);
-  glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+  for (int f = 0; f < 6; ++f) uploadWithMips(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, faces[f].data(), kCubeSize, kCubeSize);
   glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
 }
 
@@ -76,7 +86,7 @@ void GlRenderer::captureSky(Vec3 sunDir, Vec3 sunColor) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, skyCube_, 0);
     drawSky(Mat4(), {}, sunDir, sunColor, f);
   }
-  finishCube(skyCube_);
+  finishCube(skyCube_, envFbo_);
 }
 
 void GlRenderer::captureScenery(Engine& engine, const Camera& camera, const SceneLights& L) {
@@ -118,7 +128,7 @@ void GlRenderer::captureScenery(Engine& engine, const Camera& camera, const Scen
   glFrontFace(GL_CW);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
   glDisable(GL_CULL_FACE);
-  finishCube(sceneryCube_);
+  finishCube(sceneryCube_, envFbo_);
   stats_ = kept;
 }
 

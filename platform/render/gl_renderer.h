@@ -46,6 +46,10 @@ inline void setTextureSampling(GLint minFilter, GLint magFilter, GLint wrap) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
 }
 
+// Uploads an RGBA8 image as level 0 of `target` (a 2D texture or a cube face) with its mipmap
+// levels made on the CPU (see mip_chain.h).
+void uploadWithMips(GLenum target, const uint8_t* rgba, int width, int height);
+
 class GlProgram {
  public:
   GlProgram() = default;

@@ -7,6 +7,7 @@
 #include "platform/render/gl_renderer.h"
 #include "platform/render/gl_shaders.h"
 #include "platform/render/material.h"
+#include "platform/render/mip_chain.h"
 #include "platform/render/model.h"
 #include "platform/render/texture_names.h"
 
@@ -285,6 +286,15 @@ void GlRenderer::pruneMeshes() {
   }
 }
 
+void uploadWithMips(GLenum target, const uint8_t* rgba, int width, int height) {
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(target, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  GLint level = 1;
+  for (const MipLevel& m : mipChain(rgba, width, height))
+    glTexImage2D(target, level++, GL_RGBA8, m.width, m.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, m.rgba.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
 GLuint GlRenderer::proceduralTexture(const std::string& requested) {
   const std::string name = requested.empty() ? "white" : requested;
   auto it = textures_.find(name);
@@ -293,8 +303,7 @@ GLuint GlRenderer::proceduralTexture(const std::string& requested) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image->width, image->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, image->rgba.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    uploadWithMips(GL_TEXTURE_2D, image->rgba.data(), image->width, image->height);
     setTextureSampling(GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR, GL_REPEAT);
     textures_[name] = t;
     return t;
@@ -310,8 +319,7 @@ GLuint GlRenderer::proceduralTexture(const std::string& requested) {
   GLuint t = 0;
   glGenTextures(1, &t);
   glBindTexture(GL_TEXTURE_2D, t);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
-  glGenerateMipmap(GL_TEXTURE_2D);
+  uploadWithMips(GL_TEXTURE_2D, px.data(), size, size);
   setTextureSampling(GL_LINEAR_MIPMAP_LINEAR, name == "checker" ? GL_NEAREST : GL_LINEAR, GL_REPEAT);
   textures_[name] = t;
   return t;
