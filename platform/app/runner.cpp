@@ -11,6 +11,7 @@
 #include "platform/app/field_dump.h"
 #include "platform/app/input_script.h"
 #include "platform/app/services.h"
+#include "platform/audio/clip_recipes.h"
 #include "platform/core/log.h"
 #include "platform/core/log_file.h"
 #include "platform/data/player_settings.h"
@@ -276,6 +277,9 @@ int runWindowed(const RunnerOptions& options) {
     run.render = true;
     run.width = settings.window().width;  // the size the player left the window at
     run.height = settings.window().height;
+    // Sounds are made on workers while the window opens; the first scene that plays one waits
+    // only for what is not made yet.
+    prepareClipRecipes();
     setupEngine(engine, run);
     std::string error, start;
     if (!useAssetsFolder(engine, run.assetsDir, error) || !firstScene(engine, options, start, error)) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 
@@ -197,25 +198,48 @@ const std::vector<Recipe>& recipes() {
 
 }  // namespace
 
-std::shared_ptr<const ClipData> synthesizeClip(const std::string& recipe, std::string& error) {
+namespace {
+
+using ClipFuture = std::shared_future<std::shared_ptr<const ClipData>>;
+
+const Recipe* findRecipe(const std::string& name) {
+  for (const Recipe& r : recipes())
+    if (name == r.name) return &r;
+  return nullptr;
+}
+
+std::shared_ptr<const ClipData> make(const Recipe& r) {
+  auto data = std::make_shared<ClipData>();
+  data->name = r.name;
+  data->frequency = kClipSampleRate;
+  data->samples = r.make();
+  data->loopable = r.loops;
+  return data;
+}
+
+// Each recipe's clip, made once per process: on a worker when asked for ahead of time, else by
+// its first caller; a caller that finds it in the making waits for it.
+ClipFuture clipOf(const Recipe& r, std::launch how) {
   static std::mutex mutex;
-  static std::map<std::string, std::shared_ptr<const ClipData>> cache;
+  static std::map<std::string, ClipFuture> made;
   std::lock_guard<std::mutex> lock(mutex);
-  if (auto it = cache.find(recipe); it != cache.end()) return it->second;
-  for (const Recipe& r : recipes()) {
-    if (recipe != r.name) continue;
-    auto data = std::make_shared<ClipData>();
-    data->name = r.name;
-    data->frequency = kClipSampleRate;
-    data->samples = r.make();
-    data->loopable = r.loops;
-    cache[recipe] = data;
-    return data;
-  }
+  auto it = made.find(r.name);
+  if (it == made.end()) it = made.emplace(r.name, std::async(how, [&r] { return make(r); }).share()).first;
+  return it->second;
+}
+
+}  // namespace
+
+std::shared_ptr<const ClipData> synthesizeClip(const std::string& recipe, std::string& error) {
+  if (const Recipe* r = findRecipe(recipe)) return clipOf(*r, std::launch::deferred).get();
   std::string known;
   for (const Recipe& r : recipes()) known += (known.empty() ? "" : ", ") + std::string(r.name);
   error = "unknown audio clip recipe '" + recipe + "' (known: " + known + ")";
   return nullptr;
+}
+
+void prepareClipRecipes() {
+  for (const Recipe& r : recipes()) clipOf(r, std::launch::async);
 }
 
 std::vector<std::string> clipRecipeNames() {

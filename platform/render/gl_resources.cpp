@@ -314,7 +314,7 @@ GLuint GlRenderer::proceduralTexture(const std::string& requested) {
     textures_[name] = white;
     return white;
   }
-  const int size = name == "white" ? 4 : 256;
+  const int size = name == "white" ? 4 : kProceduralTextureSize;
   const std::vector<uint8_t>& px = proceduralTexturePixels(name, size);
   GLuint t = 0;
   glGenTextures(1, &t);

@@ -8,6 +8,7 @@
 #include "platform/render/light.h"
 #include "platform/render/quality_settings.h"
 #include "platform/render/render_system.h"
+#include "platform/render/texture_names.h"
 #include "platform/render/window_system.h"
 
 namespace platform {
@@ -18,6 +19,7 @@ using Json = nlohmann::json;
 
 void addWindow(Engine& engine, const RunOptions& options) {
   if (options.headless) return;
+  prepareProceduralTextures(kProceduralTextureSize);
   std::string error;
   auto context = GlContext::createWindow("Skidline", options.width, options.height, engine.timeSettings().vSyncCount > 0, error);
   if (!context) {

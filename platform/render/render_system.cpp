@@ -17,6 +17,7 @@
 #include "platform/render/quality_settings.h"
 #include "platform/render/render_scale.h"
 #include "platform/render/screen.h"
+#include "platform/render/texture_names.h"
 
 namespace platform {
 
@@ -39,6 +40,7 @@ RenderSystem::RenderSystem(Engine& engine, std::shared_ptr<GlContext> context, i
 }
 
 std::unique_ptr<RenderSystem> RenderSystem::offscreen(Engine& engine, int width, int height) {
+  prepareProceduralTextures(kProceduralTextureSize);
   std::string error;
   auto context = GlContext::createOffscreen(error);
   if (!context) Log::error("Rendering is off: " + error);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <map>
+#include <mutex>
 
 #include "platform/math/mathf.h"
 
@@ -180,12 +182,39 @@ std::vector<uint8_t> generateProceduralTexture(const std::string& name, int size
   return px;
 }
 
+namespace {
+
+// Textures made or in the making, by name and size. Each is made once, on a worker thread when
+// asked for ahead of time, else by its first caller; later callers wait for it.
+struct MadeTextures {
+  std::mutex mutex;
+  std::map<std::pair<std::string, int>, std::shared_future<std::vector<uint8_t>>> made;
+
+  std::shared_future<std::vector<uint8_t>> find(const std::string& name, int size, std::launch how) {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto key = std::make_pair(name, size);
+    auto it = made.find(key);
+    if (it == made.end())
+      it = made.emplace(key, std::async(how, [name, size] { return generateProceduralTexture(name, size); }).share()).first;
+    return it->second;
+  }
+};
+
+MadeTextures& madeTextures() {
+  static MadeTextures textures;
+  return textures;
+}
+
+}  // namespace
+
 const std::vector<uint8_t>& proceduralTexturePixels(const std::string& name, int size) {
-  static std::map<std::pair<std::string, int>, std::vector<uint8_t>> made;
-  auto key = std::make_pair(name, size);
-  auto it = made.find(key);
-  if (it == made.end()) it = made.emplace(key, generateProceduralTexture(name, size)).first;
-  return it->second;
+  // The shared state outlives this copy of the future: the table keeps it for the whole run.
+  return madeTextures().find(name, size, std::launch::deferred).get();
+}
+
+void prepareProceduralTextures(int size) {
+  for (const std::string& name : proceduralTextureNames())
+    if (name != "white") madeTextures().find(name, size, std::launch::async);
 }
 
 }  // namespace platform

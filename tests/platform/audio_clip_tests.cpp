@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
@@ -59,6 +60,23 @@ TEST(AudioClipRecipes, ARecipeRunsOnceAndIsShared) {
   EXPECT_EQ(a.data().get(), b.data().get());
   EXPECT_TRUE(a == b);
   EXPECT_FALSE(a == AudioClip::named("engine_high"));
+}
+
+TEST(AudioClipRecipes, ClipsMadeAheadOnWorkersAreTheOnesEveryCallerGets) {
+  prepareClipRecipes();
+  std::vector<const ClipData*> seen[2];
+  std::thread other([&] {
+    for (const std::string& name : clipRecipeNames()) seen[1].push_back(AudioClip::named(name).data().get());
+  });
+  for (const std::string& name : clipRecipeNames()) seen[0].push_back(AudioClip::named(name).data().get());
+  other.join();
+  const auto names = clipRecipeNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    ASSERT_NE(seen[0][i], nullptr) << names[i];
+    EXPECT_EQ(seen[0][i], seen[1][i]) << names[i] << " is made once and shared";
+    EXPECT_EQ(seen[0][i]->name, names[i]);
+    EXPECT_FALSE(seen[0][i]->samples.empty()) << names[i];
+  }
 }
 
 TEST(AudioClipRecipes, UnknownNamesAreReportedByName) {

@@ -1,6 +1,8 @@
 // Materials and shaders, render images on the null renderer, procedural textures and text metrics.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/render/draw_list.h"
 #include "platform/render/font.h"
 #include "platform/render/material.h"
@@ -98,6 +100,22 @@ TEST(ProceduralTextures, EveryNameGeneratesAndUnknownIsWhite) {
   auto checker = generateProceduralTexture("checker", 16);
   EXPECT_NE(checker[0], checker[2 * 4]) << "neighbouring checker cells differ";
   EXPECT_EQ(generateProceduralTexture("checker", -4).size(), 4u);
+}
+
+TEST(ProceduralTextures, MadeAheadOnWorkersTheyAreTheSamePixelsMadeOnceForEveryCaller) {
+  constexpr int kSize = 24;  // a size no other test asks for, so the workers make them here
+  prepareProceduralTextures(kSize);
+  std::vector<const std::vector<uint8_t>*> seen[2];
+  std::thread other([&] {
+    for (const std::string& name : proceduralTextureNames()) seen[1].push_back(&proceduralTexturePixels(name, kSize));
+  });
+  for (const std::string& name : proceduralTextureNames()) seen[0].push_back(&proceduralTexturePixels(name, kSize));
+  other.join();
+  const auto& names = proceduralTextureNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(seen[0][i], seen[1][i]) << names[i] << " is made once and shared";
+    EXPECT_EQ(*seen[0][i], generateProceduralTexture(names[i], kSize)) << names[i];
+  }
 }
 
 TEST(TextMetrics, WiderAndTallerTextMeasuresLarger) {
