@@ -188,19 +188,19 @@ def arcade_car(colour_name, colour):
 
 
 def coupe(colour_name, colour):
+    """The coupe's body (its wheels are coupe_wheel, which the car turns and steers itself)."""
     parts = car_parts(COUPE, colour_name, colour)
     spoiler = Mesh()
     box(spoiler, (0, 0.98, -2.0), (1.5, 0.04, 0.3))
     for side in (-1, 1):
         box(spoiler, (side * 0.6, 0.88, -2.0), (0.05, 0.2, 0.12))
     parts.append(Node("Spoiler", spoiler, TRIM))
-    names = ["WheelFL", "WheelFR", "WheelRL", "WheelRR"]
-    for (x, z), n in zip(COUPE["wheels"], names):
-        wheel = wheel_nodes(n, COUPE["wheel_r"], 0.26, (x, COUPE["wheel_y"], z))
-        if x < 0:
-            wheel.rotation = (0, 1, 0, 0)  # rims face outwards on the left too
-        parts.append(wheel)
     return [Node("Coupe", children=parts)]
+
+
+def coupe_wheel():
+    """One of the coupe's wheels, rim facing +x (the car turns the left ones round)."""
+    return [wheel_nodes("Wheel", COUPE["wheel_r"], 0.26, (0, 0, 0))]
 
 
 def tyre():
@@ -503,6 +503,7 @@ def main():
     for name, colour in BIKE_PAINTS.items():
         models[f"motorbike_{name}"] = motorbike(name, colour)
         models[f"rider_{name}"] = rider(name, colour)
+    models["coupe_wheel"] = coupe_wheel()
     models.update({"tyre": tyre(), "light_bar": light_bar(), "tree": tree(), "round_tree": round_tree(),
                    "barrier": barrier(), "cone": cone(), "ramp": ramp(), "crate": crate(), "barrel": barrel(),
                    "coin": coin(), "flag": flag(), "turret": turret()})
@@ -514,7 +515,7 @@ def main():
 
     def count(n):
         return (n.mesh.triangles() if n.mesh else 0) + sum(count(c) for c in n.children)
-    for name in ("arcade_car_red", "coupe_silver", "motorbike_red"):
+    for name in ("arcade_car_red", "coupe_silver", "coupe_wheel", "motorbike_red"):
         print(f"{name}: {sum(count(r) for r in models[name])} triangles")
 
 
