@@ -252,6 +252,7 @@ class Reader {
       if (mat.emissive.sqrMagnitude() > 0) m["_Emission"] = {mat.emissive.x, mat.emissive.y, mat.emissive.z};
       if (!mat.normalTexture.empty()) m["_NormalMap"] = mat.normalTexture;
       if (!mat.emissiveTexture.empty()) m["_EmissionMap"] = mat.emissiveTexture;
+      if (mat.tileMetres > 0) m["_TileMetres"] = mat.tileMetres;
       renderer["material"] = std::move(m);
       if (mat.transparent) renderer["castShadows"] = false;
       doc->push_back(std::move(filter));

@@ -4,6 +4,8 @@
 // overlay over it and shows it (window) or keeps it for screenshots (offscreen).
 #include <GLES3/gl3.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,8 +40,26 @@ struct FrameStats {
   double reflectionCaptureMs = 0;  // drawing the reflection cube, in the frame it was captured (once per level)
 };
 
-// Filtering and edge wrapping of the bound 2D texture.
+// EXT_texture_filter_anisotropic's names (the extension header does not sit well beside gl3.h).
+constexpr GLenum kTextureMaxAnisotropy = 0x84FE, kMaxTextureMaxAnisotropy = 0x84FF;
+
+// How much anisotropic filtering the driver offers (up to 8x; 0 without the extension).
+inline float textureAnisotropy() {
+  static const float value = [] {
+    const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!ext || !std::strstr(ext, "GL_EXT_texture_filter_anisotropic")) return 0.0f;
+    GLfloat most = 0;
+    glGetFloatv(kMaxTextureMaxAnisotropy, &most);
+    return std::min(most, 8.0f);
+  }();
+  return value;
+}
+
+// Filtering and edge wrapping of the bound 2D texture. Mipmapped textures are also filtered
+// anisotropically, so facades and roads seen at a glancing angle keep their detail.
 inline void setTextureSampling(GLint minFilter, GLint magFilter, GLint wrap) {
+  if (minFilter == GL_LINEAR_MIPMAP_LINEAR && textureAnisotropy() > 1)
+    glTexParameterf(GL_TEXTURE_2D, kTextureMaxAnisotropy, textureAnisotropy());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -131,6 +151,7 @@ class GlRenderer : public RenderDevice {
     bool cull;
     bool castShadows;
     float texScale, metallic, roughness;
+    float tileMetres;  // > 0: texture coordinates from the object's size in metres
     Vec3 emission;
     const std::string* normalMap;
     const std::string* emissionMap;

@@ -68,8 +68,8 @@ const std::string kNoTexture;
 }  // namespace
 
 auto GlRenderer::BatchKey::lookFields() const {
-  return std::tie(transparent, mesh, *texture, vertexAlpha, cull, castShadows, texScale, metallic, roughness, emission.x,
-                  emission.y, emission.z, *normalMap, *emissionMap);
+  return std::tie(transparent, mesh, *texture, vertexAlpha, cull, castShadows, texScale, tileMetres, metallic, roughness,
+                  emission.x, emission.y, emission.z, *normalMap, *emissionMap);
 }
 bool GlRenderer::BatchKey::operator<(const BatchKey& o) const { return lookFields() < o.lookFields(); }
 bool GlRenderer::BatchKey::sameLook(const BatchKey& a, const BatchKey& b) { return a.lookFields() == b.lookFields(); }
@@ -106,7 +106,7 @@ void GlRenderer::groupInstances() {
   shadowKeys_.resize(n);
   for (size_t i = 0; i < n; ++i) {
     const BatchKey& key = instanceKeys_[i].second;
-    shadowKeys_[i] = BatchKey{key.mesh, &kNoTexture, false, false, false, true, 1, 0, 1, {}, &kNoTexture, &kNoTexture};
+    shadowKeys_[i] = BatchKey{key.mesh, &kNoTexture, false, false, false, true, 1, 0, 1, 0, {}, &kNoTexture, &kNoTexture};
   }
   // The keys stay where they are until the next frame's collect, so groups point at them.
   auto look = [&](int i) -> const BatchKey& { return instanceKeys_[static_cast<size_t>(i)].second; };
@@ -158,6 +158,7 @@ void GlRenderer::collect(Engine& engine) {
     key.cull = !key.transparent && mesh == Mesh::primitive(mesh->name());
     key.castShadows = r->castShadows && !key.transparent;
     key.texScale = r->material.hasProperty("_TextureScale") ? r->material.getFloat("_TextureScale") : 1.0f;
+    key.tileMetres = std::max(0.0f, r->material.getFloat("_TileMetres"));
     // Metallic-roughness from models; older scenes give a glossiness, which reads as smoothness.
     const Material& mat = r->material;
     key.metallic = clamp01(mat.getFloat("_Metallic"));
@@ -241,6 +242,7 @@ void GlRenderer::drawBatches(GlProgram& program, const std::vector<Batch*>& batc
       glBindTexture(GL_TEXTURE_2D, proceduralTexture(*key.texture));
       glUniform1i(program.loc("uVertexAlpha"), key.vertexAlpha ? 1 : 0);
       glUniform1f(program.loc("uTexScale"), key.texScale);
+      glUniform1f(program.loc("uTileMetres"), key.tileMetres);
       glUniform1f(program.loc("uMetallic"), key.metallic);
       glUniform1f(program.loc("uRoughness"), key.roughness);
       glUniform1i(program.loc("uHasNormalMap"), key.normalMap->empty() ? 0 : 1);

@@ -43,6 +43,7 @@ layout(location = 11) in vec4 iColor;
 uniform mat4 uViewProj;
 uniform mat4 uShadowMatrix;
 uniform float uTexScale;
+uniform float uTileMetres;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vTangent;
@@ -56,7 +57,15 @@ void main() {
   vWorld = world.xyz;
   vNormal = mat3(iNormal0, iNormal1, iNormal2) * aNormal;
   vTangent = vec4(mat3(model) * aTangent.xyz, aTangent.w);
-  vUv = aUv * uTexScale;
+  vUv = aUv;
+  if (uTileMetres > 0.0) {
+    // Box mapping in metres: the object's own axes stretched by its scale, projected along the
+    // face's main axis, so a texture keeps its size on a block of any size.
+    vec3 metres = aPos * vec3(length(model[0].xyz), length(model[1].xyz), length(model[2].xyz));
+    vec3 a = abs(aNormal);
+    vUv = (a.x >= a.y && a.x >= a.z ? metres.zy : a.z >= a.y ? metres.xy : metres.xz) / uTileMetres;
+  }
+  vUv *= uTexScale;
   vColor = aColor;
   vTint = iColor;
   vShadow = uShadowMatrix * world;

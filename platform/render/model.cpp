@@ -137,6 +137,8 @@ bool readMaterials(const tinygltf::Model& m, const std::string& file, Model& out
     if (mat.emissiveFactor.size() == 3)
       mm.emissive = {float(mat.emissiveFactor[0]), float(mat.emissiveFactor[1]), float(mat.emissiveFactor[2])};
     mm.transparent = mat.alphaMode == "BLEND";
+    if (mat.extras.IsObject() && mat.extras.Has("tileMetres") && mat.extras.Get("tileMetres").IsNumber())
+      mm.tileMetres = std::max(0.0f, float(mat.extras.Get("tileMetres").GetNumberAsDouble()));
     if (!texture(pbr.baseColorTexture.index, mm.baseColorTexture) || !texture(mat.normalTexture.index, mm.normalTexture) ||
         !texture(mat.emissiveTexture.index, mm.emissiveTexture))
       return false;

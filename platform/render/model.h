@@ -21,6 +21,9 @@ struct ModelMaterial {
   // Registered image texture names (see imageTexture()); empty when the material has none.
   std::string baseColorTexture, normalTexture, emissiveTexture;
   bool transparent = false;
+  // > 0: the base texture repeats every so many metres of the placed (scaled) object, so a facade
+  // keeps its windows' size on any block (material extras "tileMetres").
+  float tileMetres = 0;
 };
 
 // One drawable piece of a node: a mesh and the index of its material (-1 for the default).

@@ -140,8 +140,24 @@ def ribbon_road(s, id, centre, height, width=10, kerb=0.7, color=ASPHALT):
                          {"type": "MeshRenderer", "color": [1, 1, 1, 1], "texture": "stripes"}])
 
 
+# The building models' paints (scripts/models), for picking the one nearest a block's colour.
+BUILDING_MODELS = {"sand": [0.9, 0.8, 0.62], "brick": [0.72, 0.36, 0.26], "blue": [0.45, 0.58, 0.78],
+                   "grey": [0.7, 0.72, 0.75], "green": [0.5, 0.7, 0.58]}
+
+
+def building_model(colour):
+    return min(BUILDING_MODELS, key=lambda k: sum((a - b) ** 2 for a, b in zip(BUILDING_MODELS[k], colour[:3])))
+
+
 def building(s, id, x, z, w, d, h, colour, texture="brick"):
-    box(s, id, [x, h / 2, z], [w, h, d], colour, texture, material={"_TextureScale": max(1, round(h / 6))})
+    """A block w x d, h tall, standing at (x, z). Town blocks ("brick") are the building model in
+    the paint nearest `colour`, its window facade tiling in metres so storeys keep their height on
+    any block; stands, rocks and mesas are boxes of their texture, also tiled in metres."""
+    if texture == "brick":
+        s.add(id, [{"type": "BoxCollider", "center": [0, 0.5, 0]}], position=[x, 0, z], scale=[w, h, d],
+              model=f"models/building_{building_model(colour)}.glb")
+        return
+    box(s, id, [x, h / 2, z], [w, h, d], colour, texture, material={"_TileMetres": 6})
     box(s, id + "Roof", [x, h + 0.15, z], [w + 0.4, 0.3, d + 0.4], [0.25, 0.26, 0.3, 1], collide=False)
 
 

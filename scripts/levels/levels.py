@@ -72,8 +72,7 @@ def city_run():
                 x = xs * (x0 + w / 2 + 4)
                 zc = z0 + 6 + 6 + d / 2 + 8 if zi == 0 else z0 + 40 - 80 + 6 + d / 2 + 14
                 zc = z0 + 40 if zi == 0 else z0 + 40
-                building(s, f"b{k}", x, zc, w, d, h, BUILDING_COLOURS[k % len(BUILDING_COLOURS)],
-                         "brick" if k % 3 else "concrete")
+                building(s, f"b{k}", x, zc, w, d, h, BUILDING_COLOURS[k % len(BUILDING_COLOURS)])
                 k += 1
     for i in range(20):
         tree(s, f"tree{i}", (-9 if i % 2 else 9), 20 + i * 20)

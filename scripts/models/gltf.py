@@ -233,10 +233,13 @@ def png(width, height, pixel):
 
 class Material:
     def __init__(self, name, color, metallic=0.0, roughness=0.6, emissive=None, texture=None, normal=None,
-                 emissive_texture=None, blend=False):
+                 emissive_texture=None, blend=False, tile_metres=None):
+        """tile_metres: the textures repeat every so many metres of the placed object, whatever its
+        scale (the game maps them by the object's size; the file's own UVs are then unused)."""
         self.name, self.color, self.metallic, self.roughness = name, color, metallic, roughness
         self.emissive, self.texture, self.normal, self.emissive_texture, self.blend = (
             emissive, texture, normal, emissive_texture, blend)
+        self.tile_metres = tile_metres
 
 
 class Node:
@@ -302,6 +305,8 @@ def write_glb(path, roots):
             out["emissiveTexture"] = {"index": texture(mat.emissive_texture)}
         if mat.blend:
             out["alphaMode"] = "BLEND"
+        if mat.tile_metres:
+            out["extras"] = {"tileMetres": mat.tile_metres}
         doc["materials"].append(out)
         materials[mat.name] = len(doc["materials"]) - 1
         return materials[mat.name]

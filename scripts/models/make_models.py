@@ -365,15 +365,20 @@ def round_tree():
                  children=[Node("Crown", crown, Material("leaves_round", [0.3, 0.56, 0.2, 1], 0.0, 0.8))])]
 
 
+# One facade tile: four by four windows of 3 m (a storey) each.
+FACADE_TILE_METRES = 12
+
+
 def building(colour_name, colour):
-    """A unit block (1 m cube, base at the origin) with a window facade; the scene scales it."""
+    """A unit block (1 m cube, base at the origin) with a window facade; the scene scales it to the
+    block's size and the facade tiles in metres, so windows stay a storey high on any block."""
     base_tex, glow_tex = facade_textures()
     walls = Mesh()
     box(walls, (0, 0.5, 0), (1, 1, 1))
     roof = Mesh()
     box(roof, (0, 1.01, 0), (1.04, 0.02, 1.04))
     wall = Material("facade_" + colour_name, colour, 0.0, 0.75, texture=base_tex, emissive=[1, 1, 1],
-                    emissive_texture=glow_tex)
+                    emissive_texture=glow_tex, tile_metres=FACADE_TILE_METRES)
     return [Node("Building", walls, wall, children=[Node("Roof", roof, Material("roof", [0.25, 0.26, 0.3, 1], 0.0, 0.8))])]
 
 

@@ -32,7 +32,8 @@ std::vector<uint8_t> carLikeModel() {
                            {"metallicFactor", 0.25},
                            {"roughnessFactor", 0.75},
                            {"baseColorTexture", {{"index", 0}}}}},
-                         {"emissiveFactor", {1.0, 0.5, 0.0}}}};
+                         {"emissiveFactor", {1.0, 0.5, 0.0}},
+                         {"extras", {{"tileMetres", 12}}}}};
   w.doc["meshes"] = {
       {{"name", "tri"},
        {"primitives",
@@ -94,6 +95,7 @@ TEST_F(ModelTest, NodesBecomeChildObjectsWithTheirTransformsMaterialsAndTextures
   EXPECT_FLOAT_EQ(renderer->material.getFloat("_Metallic"), 0.25f);
   EXPECT_FLOAT_EQ(renderer->material.getFloat("_Roughness"), 0.75f);
   EXPECT_FLOAT_EQ(renderer->material.getVector("_Emission").y, 0.5f);
+  EXPECT_FLOAT_EQ(renderer->material.getFloat("_TileMetres"), 12.0f) << "the texture tiles in metres of the placed object";
   const ImageTexture* tex = imageTexture(renderer->texture);
   ASSERT_NE(tex, nullptr) << renderer->texture;
   EXPECT_EQ(tex->width, 2);
