@@ -9,7 +9,11 @@ import common
 from common import Scene, mesh, ref, write_json
 
 BIKE_MASS = 260            # kg: the reset's lift and the airborne pull are tuned against this
-STIFFNESS = 1.8            # tyre grip: the drive spins the rear tyre at any speed, so grip sets the pace
+STIFFNESS = 2.0            # tyre grip: first gear spins the rear tyre off the line, second gear on grip
+WHEEL_RADIUS = 0.33        # m, as the model's wheels
+WHEEL_WEIGHT = 20          # kg per wheel: heavier wheels soak up the drive (1000 kg wheels took 24 s to 150)
+BIKE_POWER = 30            # torque base: enough to pull fifth past 150, little enough to grip from second
+SHIFT_POWER = 45           # torque base while boosting: half as much again
 BIKE_COLOUR = [0.85, 0.12, 0.1, 1]
 POLICE_COLOUR = [0.95, 0.95, 0.97, 1]
 DARK = [0.12, 0.12, 0.14, 1]
@@ -149,7 +153,7 @@ def wheel(s, side, z):
     axle, wheel = "axle" + side, "wheel" + side
     s.add(axle, [], parent="bike", name="Axle" + side, position=[0, 0, z])
     s.add(axle + "Fork", mesh("box", CHROME), parent=axle, position=[0, 0.3, 0], scale=[0.26, 0.6, 0.05])
-    s.add(wheel, [{"type": "SphereCollider", "radius": 0.3, "friction": 0.9}], parent=axle, name="Wheel" + side)
+    s.add(wheel, [{"type": "SphereCollider", "radius": WHEEL_RADIUS, "friction": 0.9}], parent=axle, name="Wheel" + side)
     s.add(wheel + "Tyre", mesh("cylinder", DARK), parent=wheel, rotation=[0, 0, 90], scale=[0.6, 0.06, 0.6])
     s.add(wheel + "Hub", mesh("cylinder", CHROME), parent=wheel, rotation=[0, 0, 90], scale=[0.3, 0.07, 0.3])
     s.add(wheel + "Spoke", mesh("box", CHROME), parent=wheel, scale=[0.02, 0.5, 0.05])
@@ -179,7 +183,7 @@ def bike(colour, police=False):
         {"type": "BikeControl", "controlMode": "simple", "activeControl": True,
          "bikeWheels": {"wheels": {"wheelFront": ref("wheelFront"), "wheelBack": ref("wheelBack"),
                                    "AxleFront": ref("axleFront"), "AxleBack": ref("axleBack")},
-                        "setting": {"Radius": 0.3, "Weight": 1000, "Distance": 0.2}},
+                        "setting": {"Radius": WHEEL_RADIUS, "Weight": WHEEL_WEIGHT, "Distance": 0.2}},
          "bikeLights": {"brakeLights": [ref("brakeLight")]},
          "bikeSounds": {"IdleEngine": ref("soundIdle"), "LowEngine": ref("soundLow"), "HighEngine": ref("soundHigh"),
                         "lowCrash": ref("soundCrash"), "nitro": ref("soundNitro"), "switchGear": ref("soundGear")},
@@ -187,7 +191,8 @@ def bike(colour, police=False):
                            "shiftParticle2": ref("exhaust2")},
          "bikeSetting": {"hitGround": surfaces(), "bikerMan": ref("rider"),
                          "cameraSwitchView": [ref("viewCockpit"), ref("viewSide")],
-                         "MainBody": ref("mainBody"), "bikeSteer": ref("handlebar"), "shiftCentre": [0, -0.6, -0.2], "stiffness": STIFFNESS}},
+                         "MainBody": ref("mainBody"), "bikeSteer": ref("handlebar"), "shiftCentre": [0, -0.6, -0.2], "stiffness": STIFFNESS,
+                         "bikePower": BIKE_POWER, "shiftPower": SHIFT_POWER}},
     ], name="PoliceBike" if police else "Bike", tag="Player", position=[0, 0.36, 0])
     wheel(s, "Front", 0.72)
     wheel(s, "Back", -0.7)

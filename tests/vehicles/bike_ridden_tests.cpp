@@ -87,19 +87,29 @@ class BikeRidden : public test::ShippedScenes {
 TEST_F(BikeRidden, TheAutomaticClimbsThroughAllFiveGearsToAbove150) {
   bike->accelFwd = 1;
   std::set<int> gears;
-  float seconds = 0;
+  std::map<int, float> reached;  // gear -> speed at which the automatic took it
+  float seconds = 0, at100 = 0;
   while (bike->speed <= 150 && seconds < 60) {
     t->step();
     seconds += static_cast<float>(t->dt);
-    gears.insert(bike->currentGear);
+    if (gears.insert(bike->currentGear).second) reached[bike->currentGear] = bike->speed;
+    if (at100 == 0 && bike->speed > 100) at100 = seconds;
   }
   EXPECT_GT(bike->speed, 150) << "after " << seconds << " s";
   gears.erase(0);  // where the automatic waits before the first throttle
   EXPECT_EQ(gears, (std::set<int>{1, 2, 3, 4, 5}));
+  // The rear tyre grips from second gear on, so the revs, and with them the shifts, follow the
+  // road speed: a spinning tyre would run the automatic up to fifth by speed 30.
+  EXPECT_GT(reached[3], 45);
+  EXPECT_GT(reached[4], 65);
+  EXPECT_GT(reached[5], 100);
+  EXPECT_LT(seconds, 15) << "lively";
   EXPECT_LT(std::fabs(roll()), 1);
   EXPECT_FALSE(bike->crash);
   RecordProperty("seconds_to_150", std::to_string(seconds));
-  std::printf("bike: speed %.1f after %.1f s in gear %d\n", bike->speed, seconds, bike->currentGear);
+  std::printf("bike: 0-100 in %.1f s, 0-150 in %.1f s (gear %d); up-shifts at speed", at100, seconds, bike->currentGear);
+  for (int g = 2; g <= 5; ++g) std::printf(" %d:%.0f", g, reached[g]);
+  std::printf("\n");
 }
 
 TEST_F(BikeRidden, FullSteeringAtSpeed60TurnsACircleWithoutFalling) {
