@@ -135,6 +135,44 @@ void Animator::onCreate() {
   if (!enabledOnLoad) setEnabled(false);
 }
 
+void Animator::onEnable() { bindPending_ = true; }
+
+// Paths are looked up here, once, and not each frame: again when enabled, when the states change
+// and when an object a clip poses is destroyed.
+void Animator::bindClips() {
+  bindPending_ = false;
+  bound_.resize(states.size());
+  for (size_t i = 0; i < states.size(); ++i) {
+    bound_[i].clip.bind(states[i], transform());
+    bound_[i].motions.resize(states[i].motions.size());
+    for (size_t m = 0; m < states[i].motions.size(); ++m) bound_[i].motions[m].bind(states[i].motions[m], transform());
+  }
+  for (BoundBone& b : bones_) b = BoundBone();
+}
+
+bool Animator::bindingLost() const {
+  if (bound_.size() != states.size()) return true;
+  for (size_t i = 0; i < states.size(); ++i) {
+    if (bound_[i].motions.size() != states[i].motions.size() || bound_[i].clip.lost()) return true;
+    for (const BoundClip& m : bound_[i].motions)
+      if (m.lost()) return true;
+  }
+  for (const BoundBone& b : bones_)
+    if (b.found && !b.target.get()) return true;
+  return false;
+}
+
+Transform* Animator::bone(int which) {
+  const std::string* paths[5] = {&bones.leftFoot, &bones.rightFoot, &bones.leftHand, &bones.rightHand, &bones.head};
+  BoundBone& b = bones_[which];
+  if (paths[which]->empty()) return nullptr;
+  if (!b.found) {
+    b.target = transform().find(*paths[which]);
+    b.found = b.target.get() != nullptr;
+  }
+  return b.target.get();
+}
+
 void Animator::setupLayers() {
   layers_.clear();
   for (size_t i = 0; i < states.size(); ++i)
@@ -311,6 +349,7 @@ void Animator::restoreRestPoses() {
 
 void Animator::update(float dt) {
   if (!layersReady_) setupLayers();
+  if (bindPending_ || bindingLost()) bindClips();
   restoreRestPoses();
   float step = std::isfinite(dt * speed) ? dt * speed : 0.0f;
   for (auto& ls : layers_) {
@@ -334,11 +373,10 @@ void Animator::update(float dt) {
   applyIk();
 }
 
-void Animator::PoseMix::collect(Transform& root, const KeyframeClip& clip) {
-  for (const auto& k : clip.keys) {
-    Transform* t = k.path.empty() ? &root : root.find(k.path);
-    if (t && std::find(targets.begin(), targets.end(), t) == targets.end()) targets.push_back(t);
-  }
+void Animator::PoseMix::collect(const BoundClip& clip) {
+  clip.forEachTarget([this](Transform& t) {
+    if (std::find(targets.begin(), targets.end(), &t) == targets.end()) targets.push_back(&t);
+  });
 }
 
 void Animator::PoseMix::capture(std::vector<PoseSample>& out) const {
@@ -355,17 +393,19 @@ void Animator::PoseMix::write(float w) const {
   }
 }
 
-void Animator::applyState(const AnimatorState& s, float time) {
+void Animator::applyState(const AnimatorState& s, BoundState& bound, float time) {
   if (s.motions.empty()) {
-    s.apply(transform(), time);
+    bound.clip.apply(transform(), time);
     return;
   }
   float v = getFloat(s.blendParameter);
   size_t hi = 0;
   while (hi < s.motions.size() && s.motions[hi].threshold < v) ++hi;
   if (hi == 0 || hi == s.motions.size()) {
-    const BlendMotion& only = s.motions[hi == 0 ? 0 : s.motions.size() - 1];
-    only.apply(transform(), only.loop && only.length > 0 ? std::fmod(time, only.length) : std::min(time, only.length));
+    size_t i = hi == 0 ? 0 : s.motions.size() - 1;
+    const BlendMotion& only = s.motions[i];
+    bound.motions[i].apply(transform(),
+                           only.loop && only.length > 0 ? std::fmod(time, only.length) : std::min(time, only.length));
     return;
   }
   const BlendMotion& a = s.motions[hi - 1];
@@ -375,31 +415,35 @@ void Animator::applyState(const AnimatorState& s, float time) {
   auto at = [time](const BlendMotion& m) {
     return m.loop && m.length > 0 ? std::fmod(time, m.length) : std::min(time, m.length);
   };
+  BoundClip& boundA = bound.motions[hi - 1];
+  BoundClip& boundB = bound.motions[hi];
   blendMix_.targets.clear();
-  blendMix_.collect(transform(), a);
-  blendMix_.collect(transform(), b);
-  a.apply(transform(), at(a));
+  blendMix_.collect(boundA);
+  blendMix_.collect(boundB);
+  boundA.apply(transform(), at(a));
   blendMix_.capture(blendMix_.a);
-  b.apply(transform(), at(b));
+  boundB.apply(transform(), at(b));
   blendMix_.capture(blendMix_.b);
   blendMix_.write(w);
 }
 
 void Animator::applyLayer(const LayerState& ls) {
   const AnimatorState& to = states[static_cast<size_t>(ls.state)];
+  BoundState& boundTo = bound_[static_cast<size_t>(ls.state)];
   if (ls.from < 0 || static_cast<size_t>(ls.from) >= states.size()) {
-    applyState(to, ls.time);
+    applyState(to, boundTo, ls.time);
     return;
   }
   const AnimatorState& from = states[static_cast<size_t>(ls.from)];
+  BoundState& boundFrom = bound_[static_cast<size_t>(ls.from)];
   fadeMix_.targets.clear();
-  for (const AnimatorState* st : {&from, &to}) {
-    fadeMix_.collect(transform(), *st);
-    for (const auto& m : st->motions) fadeMix_.collect(transform(), m);
+  for (const BoundState* st : {&boundFrom, &boundTo}) {
+    fadeMix_.collect(st->clip);
+    for (const BoundClip& m : st->motions) fadeMix_.collect(m);
   }
-  applyState(from, ls.fromTime);
+  applyState(from, boundFrom, ls.fromTime);
   fadeMix_.capture(fadeMix_.a);
-  applyState(to, ls.time);
+  applyState(to, boundTo, ls.time);
   fadeMix_.capture(fadeMix_.b);
   fadeMix_.write(ls.fadeLength > 0 ? std::clamp(ls.fade / ls.fadeLength, 0.0f, 1.0f) : 1.0f);
 }
@@ -442,7 +486,6 @@ void solveTwoBone(Transform& upper, Transform& lower, Transform& end, Vec3 goal,
 }  // namespace
 
 void Animator::applyIk() {
-  const std::string* paths[4] = {&bones.leftFoot, &bones.rightFoot, &bones.leftHand, &bones.rightHand};
   auto remember = [this](Transform& t) {
     for (const auto& r : restPoses_)
       if (r.bone.get() == &t) return;
@@ -450,8 +493,8 @@ void Animator::applyIk() {
   };
   for (int g = 0; g < 4; ++g) {
     const Goal& goal = goals_[g];
-    if (paths[g]->empty() || (goal.positionWeight <= 0 && goal.rotationWeight <= 0)) continue;
-    Transform* t = transform().find(*paths[g]);
+    if (goal.positionWeight <= 0 && goal.rotationWeight <= 0) continue;
+    Transform* t = bone(g);
     if (!t) continue;
     Transform* lower = t->parent();
     Transform* upper = lower ? lower->parent() : nullptr;
@@ -473,8 +516,8 @@ void Animator::applyIk() {
     }
     if (goal.rotationWeight > 0) t->setRotation(slerp(t->rotation(), goal.rotation, goal.rotationWeight));
   }
-  if (lookAt_ && lookAtWeight_ > 0 && !bones.head.empty()) {
-    if (Transform* head = transform().find(bones.head)) {
+  if (lookAt_ && lookAtWeight_ > 0) {
+    if (Transform* head = bone(4)) {
       Vec3 dir = *lookAt_ - head->position();
       if (dir.sqrMagnitude() > 1e-8f) {
         remember(*head);

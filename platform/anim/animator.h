@@ -124,6 +124,7 @@ class Animator : public Component {
   void playFromStart(const std::string& stateName) { play(stateName); }
 
   void onCreate() override;
+  void onEnable() override;
 
   // Animation system side: one frame of `dt` scaled seconds.
   void update(float dt);
@@ -152,7 +153,7 @@ class Animator : public Component {
   struct PoseMix {
     std::vector<Transform*> targets;
     std::vector<PoseSample> a, b;
-    void collect(Transform& root, const KeyframeClip& clip);
+    void collect(const BoundClip& clip);
     void capture(std::vector<PoseSample>& out) const;
     void write(float weight) const;
   };
@@ -161,7 +162,20 @@ class Animator : public Component {
     Vec3 position;  // m, local
     Quat rotation;
   };
+  // The clips of a state bound to the objects below this one.
+  struct BoundState {
+    BoundClip clip;
+    std::vector<BoundClip> motions;
+  };
+  // An IK bone's path bound to its object.
+  struct BoundBone {
+    Ref<Transform> target;
+    bool found = false;
+  };
   static int index(AvatarIKGoal g) { return static_cast<int>(g); }
+  void bindClips();
+  bool bindingLost() const;
+  Transform* bone(int which);
   void setupLayers();
   LayerState* layerState(int layer);
   const LayerState* layerState(int layer) const;
@@ -170,7 +184,7 @@ class Animator : public Component {
   bool conditionHolds(const AnimatorCondition& c) const;
   void runTransitions(LayerState& ls);
   void restoreRestPoses();
-  void applyState(const AnimatorState& s, float time);
+  void applyState(const AnimatorState& s, BoundState& bound, float time);
   void applyLayer(const LayerState& ls);
   void applyIk();
 
@@ -181,6 +195,9 @@ class Animator : public Component {
   float lookAtWeight_ = 0;  // 0 .. 1
   std::vector<RestPose> restPoses_;
   PoseMix blendMix_, fadeMix_;
+  std::vector<BoundState> bound_;  // per state; bound at the first update and when enabled
+  bool bindPending_ = true;
+  BoundBone bones_[5];  // left foot, right foot, left hand, right hand, head
   std::vector<std::string> warned_;
 };
 

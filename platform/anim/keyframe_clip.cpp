@@ -112,6 +112,93 @@ void KeyframeClip::apply(Transform& root, float time) const {
   }
 }
 
+namespace {
+// The keys of a channel around `time`, as bracket() finds them among all keys.
+bool bracketChannel(const std::vector<float>& times, float time, int& before, int& after) {
+  before = after = -1;
+  for (size_t i = 0; i < times.size(); ++i) {
+    float k = times[i];
+    if (k <= time) {
+      if (before < 0 || k >= times[static_cast<size_t>(before)]) before = static_cast<int>(i);
+    } else if (after < 0 || k < times[static_cast<size_t>(after)]) {
+      after = static_cast<int>(i);
+    }
+  }
+  return before >= 0 || after >= 0;
+}
+
+float channelBlend(const std::vector<float>& times, int a, int b, float time) {
+  float ta = times[static_cast<size_t>(a)];
+  float span = times[static_cast<size_t>(b)] - ta;
+  return span > 1e-6f ? (time - ta) / span : 1.0f;
+}
+
+template <class V, class Mix>
+bool sampleChannel(const std::vector<float>& times, const std::vector<V>& values, float time, Mix mix, V& out) {
+  int a, b;
+  if (!bracketChannel(times, time, a, b)) return false;
+  if (a >= 0 && b >= 0)
+    out = mix(values[static_cast<size_t>(a)], values[static_cast<size_t>(b)], channelBlend(times, a, b, time));
+  else
+    out = values[static_cast<size_t>(a >= 0 ? a : b)];
+  return true;
+}
+}  // namespace
+
+void BoundClip::bind(const KeyframeClip& clip, Transform& root) {
+  tracks_.clear();
+  for (const TransformKey& k : clip.keys) {
+    Track* track = nullptr;
+    for (Track& t : tracks_)
+      if (t.path == k.path) track = &t;
+    if (!track) {
+      track = &tracks_.emplace_back();
+      track->path = k.path;
+      Transform* target = k.path.empty() ? &root : root.find(k.path);
+      track->target = target;
+      track->found = target != nullptr;
+    }
+    if (k.hasPosition) {
+      track->position.times.push_back(k.time);
+      track->position.values.push_back(k.position);
+    }
+    if (k.hasRotation) {
+      track->rotation.times.push_back(k.time);
+      track->rotation.rotations.push_back(Quat::euler(k.rotation));
+    }
+    if (k.hasScale) {
+      track->scale.times.push_back(k.time);
+      track->scale.values.push_back(k.scale);
+    }
+  }
+}
+
+bool BoundClip::lost() const {
+  for (const Track& t : tracks_)
+    if (t.found && !t.target.get()) return true;
+  return false;
+}
+
+void BoundClip::apply(Transform& root, float time) {
+  for (Track& t : tracks_) {
+    Transform* target = t.target.get();
+    if (!target && !t.found) {
+      target = t.path.empty() ? &root : root.find(t.path);
+      t.target = target;
+      t.found = target != nullptr;
+    }
+    if (!target) continue;
+    auto lerp3 = [](Vec3 a, Vec3 b, float w) { return lerp(a, b, w); };
+    Vec3 v;
+    if (sampleChannel(t.position.times, t.position.values, time, lerp3, v)) target->setLocalPosition(v);
+    Quat q;
+    if (sampleChannel(
+            t.rotation.times, t.rotation.rotations, time, [](Quat a, Quat b, float w) { return slerp(a, b, w); }, q))
+      target->setLocalRotation(q);
+    if (sampleChannel(t.scale.times, t.scale.values, time, lerp3, v)) target->setLocalScale(v);
+  }
+}
+
 bool advanceClipTime(const KeyframeClip& clip, float& time, float dt) {
   float step = dt * (std::isfinite(clip.speed) ? clip.speed : 0.0f);
   if (!std::isfinite(time)) time = 0;

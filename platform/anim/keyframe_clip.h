@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/lifetime.h"
 #include "platform/core/transform.h"
 #include "platform/math/quaternion.h"
 #include "platform/math/vector.h"
@@ -32,6 +33,38 @@ struct KeyframeClip {
 
   // Poses the objects under `root` as the clip has them at `time` seconds.
   void apply(Transform& root, float time) const;
+};
+
+// A clip bound to the objects it keys below one root, for posing every frame: each path looked
+// up once, the keys of each object and channel in a list of their own, rotations as quaternions.
+// It poses exactly as KeyframeClip::apply does. A path that finds nothing is looked up again at
+// each apply; bind again when an object it poses is destroyed (see `lost`).
+class BoundClip {
+ public:
+  void bind(const KeyframeClip& clip, Transform& root);
+  void apply(Transform& root, float time);
+  // True once an object it posed is gone.
+  bool lost() const;
+  // The objects it poses, in the order the clip first keys them (missing ones left out).
+  template <class F>
+  void forEachTarget(F&& fn) const {
+    for (const Track& t : tracks_)
+      if (Transform* target = t.target.get()) fn(*target);
+  }
+
+ private:
+  struct Channel {
+    std::vector<float> times;
+    std::vector<Vec3> values;     // positions, scales
+    std::vector<Quat> rotations;  // rotation keys
+  };
+  struct Track {
+    std::string path;
+    Ref<Transform> target;
+    bool found = false;
+    Channel position, rotation, scale;
+  };
+  std::vector<Track> tracks_;
 };
 
 // Moves a clip's clock on by `dt`; false when a clip that does not loop has reached its end.

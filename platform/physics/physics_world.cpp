@@ -427,7 +427,9 @@ void PhysicsWorld::rebuildBody(RigidBody& rb, Collider* without) {
   if (kinematic) {
     flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     b.setMassProps(0, btVector3(0, 0, 0));
-    b.forceActivationState(DISABLE_DEACTIVATION);
+    // Without a shape it meets nothing: Bullet leaves it out of its bounds and motion passes (a
+    // rag doll carried on its animation, colliders off). Its pose is still pushed for its joints.
+    b.forceActivationState(n > 0 ? DISABLE_DEACTIVATION : DISABLE_SIMULATION);
   } else {
     b.setMassProps(m, toBt(inertia));
     btVector3 inv(inertia.x > 0 ? 1 / inertia.x : 0, inertia.y > 0 ? 1 / inertia.y : 0, inertia.z > 0 ? 1 / inertia.z : 0);
@@ -435,7 +437,8 @@ void PhysicsWorld::rebuildBody(RigidBody& rb, Collider* without) {
     if (any(c & RigidbodyConstraints::FreezeRotationY)) inv.setY(0);
     if (any(c & RigidbodyConstraints::FreezeRotationZ)) inv.setZ(0);
     b.setInvInertiaDiagLocal(inv);
-    if (b.getActivationState() == DISABLE_DEACTIVATION) b.forceActivationState(ACTIVE_TAG);
+    if (b.getActivationState() == DISABLE_DEACTIVATION || b.getActivationState() == DISABLE_SIMULATION)
+      b.forceActivationState(ACTIVE_TAG);
   }
   b.setCollisionFlags(flags);
   b.setFlags(any(c & RigidbodyConstraints::FreezeRotation) ? 0 : BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);

@@ -82,6 +82,23 @@ TEST_F(AnimatorTest, KeysPoseTheObjectsBetweenThem) {
   EXPECT_NEAR(arm.transform().localScale().x, 2, 1e-4f);
 }
 
+TEST_F(AnimatorTest, KeyedObjectsThatComeLateOrAreReplacedArePosedToo) {
+  // The animator finds its objects once, not each frame: one that appears later, or replaces a
+  // destroyed one under the same name, is found again and posed from then on.
+  arm.transform().setParent(nullptr);
+  t.step();
+  EXPECT_EQ(arm.transform().localPosition(), Vec3()) << "not below the rider: not his arm";
+  arm.transform().setParent(&rider.transform(), false);
+  t.step();
+  EXPECT_EQ(arm.transform().localPosition(), Vec3(5, 0, 0)) << "found when it comes";
+  t.engine.destroy(arm);
+  t.step();
+  Object& newArm = t.engine.createObject("Arm");
+  newArm.transform().setParent(&rider.transform(), false);
+  t.step();
+  EXPECT_EQ(newArm.transform().localPosition(), Vec3(5, 0, 0)) << "the new arm takes the old one's keys";
+}
+
 TEST_F(AnimatorTest, PlayStartsAStateFromItsStart) {
   t.step(4);
   EXPECT_NEAR(animator->normalizedTime(0), 0.4f, 1e-4f);
