@@ -38,14 +38,16 @@ std::string usageText() {
          "                [--dt 0.0166667] [--fixed-dt 0.02] [--input SCRIPT.json] [--autopilot]\n"
          "                [--dump OUT.json] [--dump-fields PATH[,PATH...]] [--screenshot OUT.png]\n"
          "                [--prefs FILE] [--settings FILE]\n"
-         "                [--seed N] [--demo] [--help] [--version]\n"
+         "                [--seed N] [--demo] [--startup-times] [--help] [--version]\n"
          "\n"
          "With a display skidline opens a window at the main menu; with --headless (or no display) it\n"
          "runs frames without a window, driven by --input, --autopilot or nothing, and writes --dump\n"
          "and --screenshot at the end. --demo drives the first level for 60 seconds into demo.png.\n"
          "Progress: $XDG_DATA_HOME/skidline/prefs.json (--prefs). Settings and controls:\n"
          "$XDG_CONFIG_HOME/skidline/settings.json (--settings; headless runs use the defaults without\n"
-         "it). Log of the last two windowed runs: $XDG_STATE_HOME/skidline/skidline.log.\n";
+         "it). Log of the last two windowed runs: $XDG_STATE_HOME/skidline/skidline.log.\n"
+         "--startup-times prints, for a windowed run, the wall-clock times (ns) at which it reached\n"
+         "main, had its systems set up, had its first scene loaded and showed its first frame.\n";
 }
 
 std::string versionText() { return "skidline 1.0\n"; }
@@ -71,6 +73,8 @@ bool parseOptions(int argc, const char* const* argv, RunnerOptions& out, std::st
       out.headlessAsked = true;
     } else if (opt == "--autopilot") {
       out.run.autopilot = true;
+    } else if (opt == "--startup-times") {
+      out.startupTimes = true;
     } else if (opt == "--demo") {
       out.demo = true;
     } else if (opt == "--help" || opt == "-h") {

@@ -30,6 +30,7 @@ struct RunnerOptions {
   // (so tests and demos never depend on, or change, what a player chose).
   std::string settings;
   bool demo = false;
+  bool startupTimes = false;  // windowed runs print when they started, set up, loaded and showed a frame
   bool help = false;
   bool version = false;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -252,7 +253,18 @@ int runHeadless(const RunnerOptions& options) {
   }
 }
 
+namespace {
+// Wall-clock nanoseconds: comparable with a launcher's own clock (bench/start_to_first_frame.sh).
+long long wallNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+}  // namespace
+
 int runWindowed(const RunnerOptions& options) {
+  const long long mainAt = wallNs();
+  long long setUpAt = 0, loadedAt = 0;
   Log::clear();
   App::reset();
   App::setRecordOnly(false);
@@ -281,6 +293,7 @@ int runWindowed(const RunnerOptions& options) {
     // only for what is not made yet.
     prepareClipRecipes();
     setupEngine(engine, run);
+    setUpAt = wallNs();
     std::string error, start;
     if (!useAssetsFolder(engine, run.assetsDir, error) || !firstScene(engine, options, start, error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
@@ -288,11 +301,16 @@ int runWindowed(const RunnerOptions& options) {
     } else if (!engine.scenes().loadNow(start)) {
       status = 1;
     } else {
+      loadedAt = wallNs();
       double last = real->now();
       // --frames N ends a windowed run after N frames (start-up timing, smoke tests).
       for (long f = 0; !engine.quitRequested() && (!options.framesGiven || f < options.frames); ++f) {
         double now = real->now();
         engine.runFrame(now - last);
+        if (f == 0 && options.startupTimes)
+          std::printf("startup: main_at_ns=%lld set_up_at_ns=%lld loaded_at_ns=%lld shown_at_ns=%lld\n", mainAt, setUpAt,
+                      loadedAt, wallNs());
+        if (f == 0 && options.startupTimes) std::fflush(stdout);
         settings.flushIfChanged();
         last = now;
       }

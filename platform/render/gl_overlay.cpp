@@ -131,7 +131,17 @@ void GlRenderer::present(const std::vector<DrawList2D>& overlay) {
   int w = std::max(1, stats_.screenWidth), h = std::max(1, stats_.screenHeight);
   output_.setSize(w, h);
   if (!ensureImage(output_)) return;
-  if (frame_.isCreated() && frame_.texture()) copyImage(frame_, output_);
+  if (frame_.isCreated() && frame_.texture()) {
+    if (frame_.width() == w && frame_.height() == h) {
+      // Same size: a plain copy, which the driver does without drawing (no shader to run).
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_.framebuffer());
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, output_.framebuffer());
+      glDisable(GL_SCISSOR_TEST);
+      glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+      copyImage(frame_, output_);
+    }
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, output_.framebuffer());
   glViewport(0, 0, w, h);
   drawOverlay(overlay, w, h);

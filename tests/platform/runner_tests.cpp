@@ -64,10 +64,11 @@ TEST(RunnerOptions, ReadsEveryOptionAndRefusesBadOnes) {
   };
   RunnerOptions o;
   std::string e;
-  ASSERT_TRUE(parse({"--headless", "--assets", "A",       "--scene", "level",       "--frames", "12",     "--dt",         "0.01",
-                     "--fixed-dt", "0.005",    "--input", "i.json",  "--autopilot", "--dump",   "d.json", "--screenshot", "s.png",
-                     "--prefs",    "p.json",   "--seed",  "7"},
-                    o, e))
+  ASSERT_TRUE(
+      parse({"--headless", "--assets", "A",       "--scene", "level",          "--frames", "12",     "--dt",         "0.01",
+             "--fixed-dt", "0.005",    "--input", "i.json",  "--autopilot",    "--dump",   "d.json", "--screenshot", "s.png",
+             "--prefs",    "p.json",   "--seed",  "7",       "--startup-times"},
+            o, e))
       << e;
   EXPECT_TRUE(o.headlessAsked);
   EXPECT_EQ(o.run.assetsDir, "A");
@@ -81,8 +82,10 @@ TEST(RunnerOptions, ReadsEveryOptionAndRefusesBadOnes) {
   EXPECT_EQ(o.screenshot, "s.png");
   EXPECT_EQ(o.prefs, "p.json");
   EXPECT_EQ(o.run.seed, 7u);
+  EXPECT_TRUE(o.startupTimes);
   RunnerOptions d;
   EXPECT_EQ(d.frames, 600);
+  EXPECT_FALSE(d.startupTimes);
   const std::vector<std::vector<const char*>> bad = {
       {"--frames"},  {"--frames", "-1"},   {"--frames", "ten"}, {"--frames", "1", "--seconds", "2"},
       {"--dt", "0"}, {"--dt", "nan"},      {"--fixed-dt", "5"}, {"--seed", "-3"},
