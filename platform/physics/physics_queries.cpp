@@ -58,7 +58,13 @@ struct NearestRay : NearestRayHit {
       : NearestRayHit(f, e), mask(m), triggers(t), ignore(skip) {
     m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;  // the default test misses large boxes
   }
-  bool needsCollision(btBroadphaseProxy*) const override { return true; }
+  // The ignored body's own object is passed over before any narrow-phase work: a wheel's ray starts
+  // inside its car, where Bullet's convex cast is at its dearest, and every hit there is refused.
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!ignore) return true;
+    const ObjectTag* t = tagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    return !(t && t->isBody && t->body == ignore);
+  }
   bool accepts(const Collider* c) const override {
     return queryAccepts(c, mask, triggers) && (!ignore || c->attachedRigidbody() != ignore);
   }

@@ -16,6 +16,7 @@ struct Font::Impl {
   stbtt_fontinfo info{};
   int ascent = 0, descent = 0, lineGap = 0;
   float unitsPerEm = 1;
+  int advances[224] = {};  // font units, codepoints 32..255: text is measured every frame
 };
 
 Font::~Font() = default;
@@ -51,6 +52,10 @@ std::unique_ptr<Font> Font::load(const std::string& path, std::string& error) {
   }
   stbtt_GetFontVMetrics(&f->impl_->info, &f->impl_->ascent, &f->impl_->descent, &f->impl_->lineGap);
   f->impl_->unitsPerEm = 1.0f / std::max(1e-9f, stbtt_ScaleForMappingEmToPixels(&f->impl_->info, 1.0f));
+  for (int cp = 32; cp <= 255; ++cp) {
+    int lsb = 0;
+    stbtt_GetCodepointHMetrics(&f->impl_->info, cp, &f->impl_->advances[cp - 32], &lsb);
+  }
   return f;
 }
 
@@ -72,9 +77,7 @@ float Font::lineHeight(float size) const { return (impl_->ascent - impl_->descen
 
 float Font::advance(uint32_t cp, float size) const {
   if (cp < 32 || cp > 255) cp = '?';
-  int adv = 0, lsb = 0;
-  stbtt_GetCodepointHMetrics(&impl_->info, static_cast<int>(cp), &adv, &lsb);
-  return adv * size / impl_->unitsPerEm;
+  return impl_->advances[cp - 32] * size / impl_->unitsPerEm;
 }
 
 float Font::width(std::string_view line, float size) const {

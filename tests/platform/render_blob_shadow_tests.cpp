@@ -50,3 +50,18 @@ TEST_F(BlobShadowScene, FadesWithHeightAndGoesBeyondItsReach) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BlobShadowScene, PassesPartsOfTheCarThatRideOnBodiesOfTheirOwn) {
+  // A part below the car on a body of its own (a rider, a trailer hitch) is still the car.
+  Object& part = object("Part", {3, 0.2f, 2});
+  part.transform().setParent(&car->transform(), true);
+  part.addComponent<BoxCollider>().setSize({0.5f, 0.2f, 0.5f});
+  part.addComponent<RigidBody>().setIsKinematic(true);
+  step(2);
+  ASSERT_TRUE(shadow->grounded());
+  EXPECT_NEAR(shadow->groundPoint().y, 0, 1e-3f) << "the ground below, not the part";
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "platform/core/time.h"
 #include "platform/data/field_writing.h"
 #include "platform/data/link_checks.h"
+#include "platform/math/mathf.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/physics/solid_raycast.h"
@@ -22,6 +23,13 @@ namespace {
 constexpr float kTiny = std::numeric_limits<float>::denorm_min();
 
 float clamp01f(float v) { return v < 0 ? 0.0f : (v > 1 ? 1.0f : v); }
+
+// The steering rotation: Quat::angleAxis(degrees, up) worked out without normalising the axis.
+Quat aboutUp(float degrees) {
+  const float h = degrees * kDeg2Rad * 0.5f;
+  const float s = std::sin(h);
+  return {0.0f * s, s, 0.0f * s, std::cos(h)};
+}
 
 // A vector normalised, or zero when it is too short to have a direction.
 Vec3 direction(Vec3 v) {
@@ -41,12 +49,6 @@ Wheel::Curve Wheel::longitudinalCurve(float Fz) const {
   c.shiftF = b[9] * F;
   c.shift0 = b[10];
   return c;
-}
-
-float Wheel::Curve::at(float slip) const {
-  const float S = 100.0f * slip + shiftF + shift0;  // percent, in the formula's order
-  const float BS = B * S;
-  return D * std::sin(C * std::atan(BS + E * (std::atan(BS) - BS)));
 }
 
 float Wheel::CalcLongitudinalForce(float Fz, float slip) const { return longitudinalCurve(Fz).at(slip); }
@@ -69,13 +71,21 @@ float Wheel::CalcLongitudinalForceUnit(float Fz, float slip) const { return Calc
 // Read off the longitudinal curve on purpose: the lateral coefficients only place the peak angle.
 float Wheel::CalcLateralForceUnit(float Fz, float angle) const { return CalcLongitudinalForce(Fz, angle * maxAngle); }
 
-Vec3 Wheel::CombinedForce(float Fz, float slip, float angle) const { return combined(longitudinalCurve(Fz), slip, angle); }
+Vec3 Wheel::CombinedForce(float Fz, float slip, float angle) const { return Tyre(*this, Fz, angle).force(slip); }
+
+Wheel::Tyre::Tyre(const Wheel& w, float Fz, float slipAngle)
+    : curve(w.longitudinalCurve(Fz)),
+      maxSlip(w.maxSlip),
+      maxAngle(w.maxAngle),
+      uA(slipAngle / w.maxAngle),
+      uA2(uA * uA),
+      tangent(cross(Vec3(1, 0, 0), w.groundNormal)),
+      localVelo(w.localVelo) {}
 
 // The friction circle on one load's curve: the unit curves are both read off the longitudinal one.
-Vec3 Wheel::combined(const Curve& curve, float slip, float angle) const {
+inline Vec3 Wheel::Tyre::force(float slip) const {
   const float uS = slip / maxSlip;
-  const float uA = angle / maxAngle;
-  const float p = std::sqrt(uS * uS + uA * uA);
+  const float p = std::sqrt(uS * uS + uA2);
   if (!(p > kTiny)) return Vec3();
   const float Flat = curve.at(p * maxAngle);
   const float Flong = curve.at(p * maxSlip);
@@ -84,7 +94,7 @@ Vec3 Wheel::combined(const Curve& curve, float slip, float angle) const {
     return -direction(localVelo) * (std::fabs(uA / p * Flat) + std::fabs(uS / p * Flong));
   }
   const Vec3 side(1, 0, 0);
-  return side * (uA / p * Flat) + cross(side, groundNormal) * (uS / p * Flong);
+  return side * (uA / p * Flat) + tangent * (uS / p * Flong);
 }
 
 void Wheel::InitSlipMaxima() {
@@ -111,13 +121,15 @@ Vec3 Wheel::SuspensionForce() {
   return up * (suspensionForceInput + (normalForce - damping * dot(localVelo, groundNormal)));
 }
 
-float Wheel::SlipRatio() const {
-  const float v = dot(wheelVelo, forward);
+float Wheel::SlipRatio() const { return slipRatioOf(wheelVelo, forward, angularVelocity); }
+
+float Wheel::slipRatioOf(Vec3 velo, Vec3 fwd, float spin) const {
+  const float v = dot(velo, fwd);
   // At exactly no road speed the ratio takes its limit from either side (the low-speed fade makes
   // it 0.25 x the tread speed), so a spinning wheel on a car at rest pushes it off.
-  if (v == 0) return 0.25f * (angularVelocity * radius);
+  if (v == 0) return 0.25f * (spin * radius);
   const float speed = std::fabs(v);
-  return clamp01f(speed * 0.25f) * (angularVelocity * radius - v) / speed;
+  return clamp01f(speed * 0.25f) * (spin * radius - v) / speed;
 }
 
 float Wheel::SlipAngle() const {
@@ -137,12 +149,10 @@ float Wheel::resistingTorque() const {
   return frictionTorque + brakeFrictionTorque * brake + handbrakeFrictionTorque * handbrake + driveFrictionTorque;
 }
 
-void Wheel::spinDown(float w, float frictionDelta) {
+float Wheel::spinDown(float w, float frictionDelta) {
   // Friction stops the wheel; it never reverses it.
-  if (std::fabs(w) > frictionDelta)
-    angularVelocity = w > 0 ? w - frictionDelta : w + frictionDelta;
-  else
-    angularVelocity = 0;
+  if (std::fabs(w) > frictionDelta) return w > 0 ? w - frictionDelta : w + frictionDelta;
+  return 0;
 }
 
 Vec3 Wheel::RoadForce() {
@@ -154,30 +164,44 @@ Vec3 Wheel::RoadForce() {
   const float frictionDelta = resistingTorque() * dt * inv / I;
   const float target = maxSteeringAngle * steering;
   const float mass = body ? body->mass() : 1.0f;
+  const float forceScale = inv * grip;
   // What stays the same over the sub-steps is worked out once: the load's curve, the slip angle
-  // (localVelo is measured once per step) and the steering rotation while the angle holds.
-  const Curve curve = longitudinalCurve(normalForce);
+  // (localVelo is measured once per step) and the steering rotation while the angle holds. The
+  // sub-steps run on locals; the fields get the last sub-step's values at the end.
   const float angleOfSlip = SlipAngle();
+  const Tyre tyre(*this, normalForce, angleOfSlip);
+  float spin = angularVelocity;
+  Vec3 velo = wheelVelo;
+  Quat steer = localRotation;
+  Vec3 fwd = forward;
+  float slip = slipRatio;
+  float steerAngle = lastAngle_;
   Vec3 total;
   for (int i = 0; i < steps; ++i) {
     const float angle = oldAngle + (static_cast<float>(i) / static_cast<float>(steps)) * (target - oldAngle);
-    if (i == 0 || angle != lastAngle_) {
-      lastAngle_ = angle;
-      localRotation = Quat::angleAxis(angle, Vec3::up());
-      inverseLocalRotation = localRotation.inverse();
-      forward = worldRotation_ * (localRotation * Vec3::forward());
-      right = worldRotation_ * (localRotation * Vec3::right());
+    if (i == 0 || angle != steerAngle) {
+      steerAngle = angle;
+      steer = aboutUp(angle);
+      fwd = worldRotation_ * (steer * Vec3::forward());
     }
-    slipRatio = SlipRatio();
-    slipAngle = angleOfSlip;
-    const Vec3 f = combined(curve, slipRatio, slipAngle) * (inv * grip);
-    const Vec3 fw = worldRotation_ * (localRotation * f);
+    slip = slipRatioOf(velo, fwd, spin);
+    const Vec3 f = tyre.force(slip) * forceScale;
+    const Vec3 fw = worldRotation_ * (steer * f);
     // The road's reaction brakes the spin that drives the car.
-    spinDown(angularVelocity + driveDelta - f.z * radius * dt / I, frictionDelta);
+    spin = spinDown(spin + driveDelta - f.z * radius * dt / I, frictionDelta);
     // The wheel's own force changes the body's velocity at the wheel for the next sub-step's slip.
-    wheelVelo += fw / mass * dt * inv;
+    velo += fw / mass * dt * inv;
     total += fw;
   }
+  lastAngle_ = steerAngle;
+  localRotation = steer;
+  inverseLocalRotation = steer.inverse();
+  forward = fwd;
+  right = worldRotation_ * (steer * Vec3::right());
+  slipRatio = slip;
+  slipAngle = angleOfSlip;
+  angularVelocity = spin;
+  wheelVelo = velo;
   oldAngle = target;
   const float along = angularVelocity * radius - dot(wheelVelo, forward);
   const float across = dot(wheelVelo, right);
@@ -221,7 +245,7 @@ void Wheel::onFixedStep() {
     const float I = inertia + drivetrainInertia;
     const float w = driveTorque * dt / I + angularVelocity;
     const float frictionDelta = resistingTorque() * dt / I;
-    spinDown(w, frictionDelta);
+    angularVelocity = spinDown(w, frictionDelta);
   }
 
   Skidmarks* marks = skid.get();

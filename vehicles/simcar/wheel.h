@@ -2,6 +2,7 @@
 // One wheel of the simulated car: its own ray-cast ground contact, a spring-damper suspension, a
 // Magic Formula tyre (Pacejka) and the wheel's spin, integrated in sub-steps; the sum of the forces
 // goes to the car body at the wheel. All tyre arithmetic is in single precision.
+#include <cmath>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -92,14 +93,29 @@ class Wheel : public platform::Component {
   // The longitudinal Magic Formula at one load: everything but the slip.
   struct Curve {
     float C, D, B, E, shiftF, shift0;  // shiftF: the load's part of the horizontal shift
-    float at(float slip) const;
+    float at(float slip) const {
+      const float S = 100.0f * slip + shiftF + shift0;  // percent, in the formula's order
+      const float BS = B * S;
+      return D * std::sin(C * std::atan(BS + E * (std::atan(BS) - BS)));
+    }
   };
   Curve longitudinalCurve(float Fz) const;
-  platform::Vec3 combined(const Curve& curve, float slip, float slipAngle) const;
+  // The combined tyre force of one physics step: the load, slip angle and ground are fixed for
+  // its sub-steps, only the slip ratio changes.
+  struct Tyre {
+    Tyre(const Wheel& w, float Fz, float slipAngle);
+    platform::Vec3 force(float slip) const;
+    Curve curve;
+    float maxSlip, maxAngle;
+    float uA, uA2;           // the slip angle in units of the peak, and its square
+    platform::Vec3 tangent;  // forward along the ground, in the steered wheel frame
+    platform::Vec3 localVelo;
+  };
+  float slipRatioOf(platform::Vec3 velo, platform::Vec3 fwd, float spin) const;
   float lastAngle_ = 0;  // the steering angle the rotation was last made for
   // Rolling friction, brakes and the engine's drag on the wheel, N m.
   float resistingTorque() const;
-  void spinDown(float w, float frictionDelta);
+  static float spinDown(float w, float frictionDelta);
   platform::Quat worldRotation_;  // the wheel object's, taken once per step
 };
 
