@@ -14,7 +14,7 @@ LEVELS = [
     (11, "9", "Night City", "32 coins before dawn"),
     (12, "10", "Mountain Pass", "Hairpins against the clock"),
     (13, "11", "Desert Rally", "Jump the dunes in time"),
-    (14, "12", "Harbour", "Piers to the ferry on one tank"),
+    (14, "12", "Harbour", "To the ferry on one tank"),
     (15, "13", "Ice Lake", "35 flags on the ice"),
     (16, "14", "Forest Track", "The woods in 100 s"),
     (17, "15", "Grand Prix", "Two laps, seven rivals"),

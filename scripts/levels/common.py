@@ -186,14 +186,13 @@ def showroom(s, with_car=True):
         collide=False, material={"_Glossiness": 0.7})
     box(s, "ring", [0, 0.04, 0], [9.6, 0.08, 9.6], ACCENT, shape="cylinder", collide=False,
         material={"_Emission": [0.9, 0.45, 0.05]})
-    colours = [[0.85, 0.3, 0.25, 1], [0.25, 0.45, 0.8, 1], [0.9, 0.75, 0.3, 1], [0.3, 0.7, 0.55, 1],
-               [0.6, 0.35, 0.7, 1], [0.85, 0.55, 0.3, 1]]
+    paints = ["brick", "blue", "sand", "green", "grey"]
     for i in range(12):
         a = i / 12 * 2 * math.pi
         r = 34 + (i % 3) * 6
         h = 10 + (i * 7 % 5) * 5
-        box(s, f"tower{i}", [math.sin(a) * r, h / 2, math.cos(a) * r], [8, h, 8], colours[i % 6], "brick",
-            collide=False, rotation=[0, -a * 57.3, 0])
+        s.add(f"tower{i}", [], position=[round(math.sin(a) * r, 3), 0, round(math.cos(a) * r, 3)],
+              rotation=[0, round(-a * 57.3, 3), 0], scale=[8, h, 8], model=f"models/building_{paints[i % 5]}.glb")
     if with_car:
         s.add("carStand", [{"type": "Rotate", "speed": [0, 0.25, 0]}], position=[0, 0.1, 0])
         car_model(s, "showCar", parent="carStand", color=[0.9, 0.18, 0.12, 1])

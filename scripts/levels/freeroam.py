@@ -138,7 +138,8 @@ def drift_arena():
     ground(s, 600, "concrete", [0.5, 0.5, 0.53, 1], scale=60)
     box(s, "pad", [0, 0.01, 0], [200, 0.02, 200], ASPHALT, "asphalt", collide=False, material={"_TextureScale": 20})
     for i, (x, z, yaw) in enumerate([(0, 100, 90), (0, -100, 90), (100, 0, 0), (-100, 0, 0)]):
-        box(s, f"wall{i}", [x, 1, z], [1.5, 2, 202], [0.9, 0.9, 0.92, 1], "stripes", rotation=[0, yaw, 0])
+        box(s, f"wall{i}", [x, 1, z], [1.5, 2, 202], [0.9, 0.9, 0.92, 1], "stripes", rotation=[0, yaw, 0],
+            material={"_TileMetres": 8})
     # Gates round a figure of eight of two circles: drift the car round them.
     loop = [(round(45 - 45 * math.cos(math.radians(a)), 2), round(45 * math.sin(math.radians(a)), 2))
             for a in range(0, 360, 10)]
@@ -235,9 +236,9 @@ def tunnels(s, pts, corners):
         nx, nz = math.cos(math.radians(yaw)), -math.sin(math.radians(yaw))
         for side in (-1, 1):
             box(s, f"tunnel{k}Wall{'LR'[side > 0]}", [round(cx + side * nx * 8.5, 2), 3, round(cz + side * nz * 8.5, 2)],
-                [1, 6, length], [0.45, 0.44, 0.42, 1], "concrete", rotation=[0, yaw, 0])
+                [1, 6, length], [0.45, 0.44, 0.42, 1], "concrete", rotation=[0, yaw, 0], material={"_TileMetres": 6})
         box(s, f"tunnel{k}Roof", [round(cx, 2), 6.5, round(cz, 2)], [18, 1, length], [0.4, 0.4, 0.4, 1], "concrete",
-            rotation=[0, yaw, 0])
+            rotation=[0, yaw, 0], material={"_TileMetres": 6})
         for j in range(4):
             t = (j + 0.5) / 4 - 0.5
             s.add(f"tunnel{k}Lamp{j}", [{"type": "Light", "kind": "point", "color": [1, 0.8, 0.5, 1], "intensity": 1.8,

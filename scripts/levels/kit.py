@@ -49,7 +49,7 @@ def road(s, id, a, b, width=12, color=ASPHALT, markings=True, y=0.0):
     yaw = math.degrees(math.atan2(dx, dz))
     cx, cz = (ax + bx) / 2, (az + bz) / 2
     box(s, id, [cx, y + 0.01, cz], [width, 0.02, length], color, "asphalt", collide=False, rotation=[0, yaw, 0],
-        material={"_TextureScale": max(1, length / 10)})
+        material={"_TileMetres": 10})
     if markings:
         dashes = int(length // 8)
         for i in range(dashes):
@@ -190,7 +190,7 @@ def ramp(s, id, pos, yaw=0, size=(6, 1.6, 9), colour=(0.95, 0.55, 0.15, 1)):
 
 def barrier(s, id, pos, length, yaw=0, colour=(0.9, 0.9, 0.92, 1)):
     box(s, id, [pos[0], 0.5, pos[1]], [0.6, 1.0, length], list(colour), "stripes", rotation=[0, yaw, 0],
-        material={"_TextureScale": max(1, length / 4)})
+        material={"_TileMetres": 8})
 
 
 def gate(s, id, pos, yaw=0, width=10, colour=ACCENT, tag=None, components=(), low=False):

@@ -116,7 +116,7 @@ def hill_course(s, n=72, cell=4, seed=0.0):
                       {"type": "MeshCollider", "mesh": field}], position=[-size / 2, 0, 0])
     # The start is close to the terrain's near edge: a wall along it keeps a rolling car on the hill.
     box(s, "edgeWall", [0, 2, -0.6], [size, 8, 1.2], [0.9, 0.9, 0.92, 1], "stripes",
-        material={"_TextureScale": size / 4})
+        material={"_TileMetres": 8})
     # The road's centre points every 6 m (coins, trees and the start are placed on these).
     pts = []
     for i in range(0, int(size) - 8, 6):
@@ -412,7 +412,7 @@ def danger_line(s, id, centre, size):
     s.add(id, [{"type": "BoxCollider", "size": [size[0], 4, size[1]], "center": [0, 2, 0], "isTrigger": True},
                {"type": "LL"}], position=[centre[0], 0, centre[1]])
     box(s, id + "Paint", [0, 0.03, 0], [size[0], 0.02, size[1]], [0.95, 0.2, 0.15, 1], "stripes", collide=False,
-        parent=id, material={"_TextureScale": max(size) / 3})
+        parent=id, material={"_TileMetres": 3})
 
 
 def target_range():
@@ -572,7 +572,7 @@ def checkpoints():
         length = math.hypot(dx, dz)
         yaw = math.degrees(math.atan2(dx, dz))
         box(s, f"bridge{i}", [(ax + bx) / 2, -0.5, (az + bz) / 2], [8, 1, length], [0.5, 0.38, 0.25, 1], "wood",
-            rotation=[0, yaw, 0], material={"_TextureScale": length / 4})
+            rotation=[0, yaw, 0], material={"_TileMetres": 4})
     for i, (x, z, _) in enumerate(islands[1:-1]):
         s.prefab(f"check{i}", "prefabs/checkpoint_flag.json", position=[x, 0, z])
     # A green cross on each island on the way across: past the flag, or before the goal.
@@ -674,8 +674,10 @@ def bonus_arena():
     coin(s, "coin0", [30, 1.2, 30])
     coin(s, "coin1", [-35, 1.2, -25])
     s.add("faceSign", [{"type": "faceCamera"}], position=[0, 6, 0])
-    box(s, "signBoard", [0, 0, 0], [6, 2, 0.2], ACCENT, collide=False, parent="faceSign",
-        material={"_Emission": [0.6, 0.35, 0.05]})
+    box(s, "signBoard", [0, 0, 0], [6, 2, 0.2], ACCENT, "checker", collide=False, parent="faceSign",
+        material={"_Emission": [0.6, 0.35, 0.05], "_TileMetres": 1})
+    # On a post, so the board stands in the arena instead of floating over it.
+    box(s, "signPost", [0, -3.5, 0], [0.3, 5, 0.3], [0.15, 0.15, 0.18, 1], collide=False, parent="faceSign")
     player_car(s, "CarUserControl14", (0, 0.3, -20), 0, extra=[{"type": "FollowTargetOnStart"}])
     camera_switch(s, (0, 0.3, -20), 0)
     finish(s)

@@ -45,9 +45,11 @@ def main_menu():
     s.add("keys", [{"type": "APQ"}, {"type": "TFRM", "TargetFrameRate": 60}])
     canvas(s)
     # Above the seven-row menu panel, which starts at 182.
-    text(s, "logo", [60, 34, 800, 90], "SKIDLINE", 84, INK, "middleLeft")
-    image(s, "logoBar", [66, 124, 300, 6], ACCENT)
-    text(s, "tagline", [66, 134, 800, 30], "arcade street racing", 22, INK_SOFT, "middleLeft")
+    # A panel behind the name, so the tagline reads over the bright towers of the showroom.
+    image(s, "logoPanel", [60, 28, 420, 146], PANEL)
+    text(s, "logo", [76, 34, 800, 90], "SKIDLINE", 78, INK, "middleLeft")
+    image(s, "logoBar", [82, 124, 300, 6], ACCENT)
+    text(s, "tagline", [82, 134, 800, 30], "arcade street racing", 22, INK_SOFT, "middleLeft")
     menu_column(s, [
         ("play", "Play", [call("play", "Example", "Loadlevel")], [{"type": "Example"}]),
         ("continue", "Continue", [call("continue", "ContinueLevel", "Loadlevel")],

@@ -79,7 +79,7 @@ def wall_along(s, id, line, height, colour, texture, closed):
         yaw = math.degrees(math.atan2(bx - ax, bz - az))
         box(s, f"{id}{i}", [round((ax + bx) / 2, 3), height / 2, round((az + bz) / 2, 3)],
             [0.8, height, round(length + 0.6, 3)], colour, texture, rotation=[0, round(yaw, 3), 0],
-            material={"_TextureScale": max(1, length / 4)})
+            material={"_TileMetres": 4})
 
 
 def lane(s, id, pts, width, wall_colour, texture="asphalt", colour=ASPHALT, wall_height=1.2,
@@ -92,7 +92,7 @@ def lane(s, id, pts, width, wall_colour, texture="asphalt", colour=ASPHALT, wall
         yaw = round(math.degrees(math.atan2(bx - ax, bz - az)), 3)
         cx, cz = round((ax + bx) / 2, 3), round((az + bz) / 2, 3)
         box(s, f"{id}{i}", [cx, 0.01, cz], [width, 0.02, round(length + width * 0.5, 3)], colour, texture,
-            collide=False, rotation=[0, yaw, 0], material={"_TextureScale": max(1, length / 10)})
+            collide=False, rotation=[0, yaw, 0], material={"_TileMetres": 10})
         if markings and i % 2 == 0:
             box(s, f"{id}{i}Dash", [cx, 0.025, cz], [0.25, 0.01, 3], [0.95, 0.95, 0.9, 1], collide=False,
                 rotation=[0, yaw, 0])
@@ -221,10 +221,8 @@ def night_city():
               (70, 290, 240, 60), (35, -110, 150, 60)]
     for i, (x, z, w, d) in enumerate(blocks):
         h = 18 + (i * 7) % 24
+        # The facades' own lit windows glow in the dark.
         building(s, f"block{i}", x, z, w - 6, d - 6, h, [c * 0.55 for c in BUILDING_COLOURS[i][:3]] + [1], "brick")
-        # Lit windows: a glowing band on the street side of each block.
-        box(s, f"block{i}Windows", [x, h * 0.6, z], [w - 5.6, h * 0.25, d - 5.6], [1, 0.85, 0.45, 1], collide=False,
-            material={"_Emission": [0.55, 0.42, 0.15]})
     for i, ((x, z), heading) in enumerate(along(loop + [loop[0]], 38)):
         side = 1 if i % 2 else -1
         hx, hz = math.cos(math.radians(heading)), -math.sin(math.radians(heading))
@@ -238,7 +236,8 @@ def night_city():
             k += 1
     route(s, "course", loop, name="Course")
     # The driver stays on the car's body, which meets the coins.
-    player_car(s, "CarUserControl11", (0, 0.3, -50), 0, course="course")
+    # On the avenue's straight, past the rounded corner at its south end.
+    player_car(s, "CarUserControl11", (0, 0.3, -28), 0, course="course")
     night_camera_fix(s)
     clock(s, "CountDown10", has_finish=False, has_driver=False)
     finish_countdown(s)
@@ -323,14 +322,14 @@ def harbour():
     s.add("drown", [{"type": "BoxCollider", "size": [700, 2, 700], "isTrigger": True}], tag="death",
           position=[0, -4, 100])
     # The quay, then narrow piers out to the ferry berth; each pier has a checkpoint at its head.
-    box(s, "quay", [0, -0.5, 0], [120, 1, 40], [0.55, 0.55, 0.58, 1], "concrete", material={"_TextureScale": 12})
+    box(s, "quay", [0, -0.5, 0], [120, 1, 40], [0.55, 0.55, 0.58, 1], "concrete", material={"_TileMetres": 10})
     piers = [((0, 20), (0, 110), 10), ((0, 110), (70, 110), 9), ((70, 110), (70, 200), 9), ((70, 200), (-30, 200), 10),
              ((-30, 200), (-30, 270), 9)]
     for i, ((ax, az), (bx, bz), w) in enumerate(piers):
         length = math.hypot(bx - ax, bz - az)
         yaw = math.degrees(math.atan2(bx - ax, bz - az))
         box(s, f"pier{i}", [(ax + bx) / 2, -0.5, (az + bz) / 2], [w, 1, length + w], [0.5, 0.38, 0.25, 1], "wood",
-            rotation=[0, yaw, 0], material={"_TextureScale": length / 4})
+            rotation=[0, yaw, 0], material={"_TileMetres": 4})
         # A square pier head at each turn gives room to swing round onto the next pier.
         box(s, f"pierHead{i}", [bx, -0.5, bz], [18, 1, 18], [0.5, 0.38, 0.25, 1], "wood")
         if 0 < i:
@@ -343,7 +342,8 @@ def harbour():
         box(s, f"crane{i}Cable", [0, -6, 20], [0.1, 12, 0.1], [0.2, 0.2, 0.2, 1], collide=False, parent=f"crane{i}Jib")
     for i in range(10):
         x, z = -55 + (i % 5) * 11, -12 + (i // 5) * 7
-        box(s, f"container{i}", [x, 1.3, z], [10, 2.6, 2.6 * 2], BUILDING_COLOURS[i % 8], "metal")
+        box(s, f"container{i}", [x, 1.3, z], [10, 2.6, 2.6 * 2], BUILDING_COLOURS[i % 8], "metal",
+            material={"_TileMetres": 3})
     # The ferry at the end of the last pier; its ramp is the finish.
     box(s, "ferry", [-30, 2, 300], [20, 6, 40], [0.9, 0.9, 0.92, 1], "metal", collide=False)
     box(s, "ferryStripe", [-30, 4.2, 300], [20.2, 0.8, 40.2], [0.8, 0.15, 0.12, 1], collide=False)
