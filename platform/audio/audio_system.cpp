@@ -132,6 +132,14 @@ void AudioSystem::updateListener(float dt, Vec3& listenerVelocity) {
 
 void AudioSystem::present() {
   float dt = engine_.time().unscaledDeltaTime;
+  if (!backend_->hasDevice()) {
+    // Nothing is heard: the sources keep their playback clocks, and their commands go nowhere.
+    for (AudioSource* s : sources_) {
+      s->advance(dt);
+      s->clearCommands();
+    }
+    return;
+  }
   Vec3 listenerVelocity;
   updateListener(dt, listenerVelocity);
   const PlayerMix mix;

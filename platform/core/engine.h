@@ -144,6 +144,9 @@ class Engine {
     systems_.push_back(std::move(system));
     return ref;
   }
+  // Grows by one with every system added: a component that keeps what it found among the systems
+  // looks again only when this changes.
+  size_t systemCount() const { return systems_.size(); }
   template <class T>
   T* system() const {
     for (auto& s : systems_)

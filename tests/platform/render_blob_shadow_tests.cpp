@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/render/blob_shadow.h"
+#include "platform/render/render_system.h"
 #include "support/physics_scene.h"
 
 using namespace platform;
@@ -47,6 +48,18 @@ TEST_F(BlobShadowScene, FadesWithHeightAndGoesBeyondItsReach) {
   EXPECT_EQ(shadow->strength(), 0);
   raiseTo(0.5f);
   EXPECT_TRUE(shadow->grounded()) << "back on the ground, the shadow returns";
+}
+
+TEST_F(BlobShadowScene, WithNothingDrawingItTheGroundIsFoundWhenAsked) {
+  // The null renderer draws no patch, so the shadow looks for the ground only when read.
+  engine.addSystem(std::make_unique<RenderSystem>(engine, 64, 64));
+  step(2);
+  ASSERT_TRUE(shadow->grounded());
+  EXPECT_NEAR(shadow->groundPoint().y, 0, 1e-3f);
+  raiseTo(2);
+  EXPECT_NEAR(shadow->strength(), 0.6f * 0.5f, 1e-3f) << "read after the move, not the frame before";
+  raiseTo(6);
+  EXPECT_FALSE(shadow->grounded());
 }
 
 }  // namespace
