@@ -33,6 +33,8 @@ def sim_hud(s, count=None, timer=False):
     """Title card and goal at the top right (the car's own readouts sit at the top left), a count
     label for gates, a timer and the win message."""
     canvas(s)
+    # Under the car's own readouts, so they read over a bright sky.
+    image(s, "hudReadoutsPanel", [0, 0, 310, 104], PANEL)
     image(s, "hudTitlePanel", [930, 90, 330, 74], PANEL)
     image(s, "hudTitleAccent", [930, 90, 6, 74], ACCENT)
     text(s, "hudTitle", [948, 94, 310, 36], s.title.upper(), 26, [1, 1, 1, 1], "middleLeft")

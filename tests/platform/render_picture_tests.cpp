@@ -1,5 +1,6 @@
 // Picture checks on headless screenshots read back from their PNG files: shade is never black,
-// multisampling smooths edges where the quality level asks for it, mirrors show the scenery.
+// multisampling smooths edges where the quality level asks for it, mirrors show the scenery,
+// textures tiled in metres keep their size on objects of any size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,6 +131,47 @@ TEST_F(PictureTest, AMirrorLikeBoxShowsTheBrightWallBehindTheCamera) {
   const uint8_t* c = red.at(red.width / 2, red.height / 2);
   EXPECT_GT(redness(red), 2.0) << "rgb " << int(c[0]) << " " << int(c[1]) << " " << int(c[2]);
   EXPECT_LT(redness(grey), 1.3) << "a grey wall gives no red";
+}
+
+TEST_F(PictureTest, ATextureTiledInMetresKeepsItsSizeOnABiggerBlock) {
+  // Two chequered blocks face the camera, one twice as wide as the other, on black. Tiled in
+  // metres, the wide one shows twice the squares; with plain texture coordinates both would show
+  // the same number, stretched.
+  auto block = [](const std::string& id, const std::string& x, const std::string& width, const std::string& material) {
+    return R"({"id": ")" + id + R"(", "position": [)" + x + R"(, 1.5, 0], "scale": [)" + width + R"(, 3, 1], "components": [
+      {"type": "MeshFilter", "mesh": "box"}, {"type": "MeshRenderer", "color": [1, 1, 1, 1], "texture": "checker",
+       "material": )" +
+           material + "}]}";
+  };
+  auto scene = [&](const std::string& material) {
+    return R"({"objects": [{"id": "cam", "tag": "MainCamera", "position": [0, 1.5, -12], "components": [
+        {"type": "Camera", "fieldOfView": 60, "clearFlags": "color", "clearColor": [0, 0, 0, 1]}]},
+      {"id": "sun", "rotation": [20, 10, 0], "components": [{"type": "Light", "kind": "directional"}]},
+      )" + block("narrow", "-4", "3", material) +
+           ",\n" + block("wide", "4", "6", material) + "]}";
+  };
+  // Changes between light and dark squares along a row, in the left and right halves (black
+  // background left out; light and dark split half way between the darkest and lightest pixel).
+  auto squareEdges = [](const Picture& p, bool right) {
+    int y = p.height / 2 + 12;  // inside a row of squares, clear of the seam at mid height
+    std::vector<double> row;
+    for (int x = right ? p.width / 2 : 0; x < (right ? p.width : p.width / 2); ++x)
+      if (double l = p.luminance(x, y); l > 0.02) row.push_back(l);
+    if (row.empty()) return 0;
+    double split = (*std::min_element(row.begin(), row.end()) + *std::max_element(row.begin(), row.end())) / 2;
+    int edges = 0;
+    for (size_t i = 1; i < row.size(); ++i) edges += (row[i - 1] > split) != (row[i] > split);
+    return edges;
+  };
+  Picture tiled = shoot(scene(R"({"_TileMetres": 4})"), 0);
+  if (tiled.empty()) GTEST_SKIP() << "no GL here";
+  Picture plain = shoot(scene("{}"), 0);
+  ASSERT_FALSE(plain.empty());
+  int narrow = squareEdges(tiled, false), wide = squareEdges(tiled, true);
+  EXPECT_GE(narrow, 4) << "3 m of 0.5 m squares";
+  EXPECT_GE(wide, 2 * narrow - 1) << "narrow " << narrow << " wide " << wide;
+  EXPECT_LE(wide, 2 * narrow + 3) << "narrow " << narrow << " wide " << wide;
+  EXPECT_LE(std::abs(squareEdges(plain, true) - squareEdges(plain, false)), 1) << "plain coordinates stretch";
 }
 
 TEST(ShippedQuality, MultisamplesFourTimesFromHighTwiceAtMediumAndNotBelow) {
