@@ -43,9 +43,16 @@ std::vector<std::vector<float>> terrainHeights() {
 }
 float terrainSize() { return (kGrid - 1) * kCell; }
 
-Vec3 carStart(int i) { return {-60.0f + 6.0f * i, 2.0f, -80}; }
-// Static clutter for the broad phase, beside the cars' way rather than across it.
-Vec3 boxSpot(int i) { return {90.0f + 10.0f * (i % 20), 1.5f, -100.0f + 7.0f * (i / 20)}; }
+// The cars drive side by side in lanes 10 m apart towards +z; they weave gently about their
+// heading and never reach each other, the boxes or the edge of the field, so both fleets do the
+// same work: wheels on the ground, no crashes.
+Vec3 carStart(int i) { return {-100.0f + 10.0f * i, 2.0f, -80}; }
+// Static clutter for the broad phase, behind the start, off the cars' way.
+Vec3 boxSpot(int i) { return {-100.0f + 10.0f * (i % 20), 1.5f, -200.0f + 7.0f * (i / 20)}; }
+// The drive, the same for both fleets at every step: full torque, then cruising; the steer weaves
+// by a few degrees about straight ahead (degrees, positive right).
+float driveTorque(int step) { return step < 300 ? 250.0f : 80.0f; }
+float driveSteer(int step) { return 1.5f * std::cos(step * 0.01f); }
 
 // ------------------------------------------------------------------ the game's wheel colliders
 
@@ -99,8 +106,8 @@ struct GameCars {
     return sum / kCars;
   }
   void drive(int step) {
-    float torque = step < 300 ? 250.0f : 80.0f;
-    float steer = 8 * std::sin(step * 0.01f);
+    float torque = driveTorque(step);
+    float steer = driveSteer(step);
     for (size_t i = 0; i < wheels.size(); ++i) {
       wheels[i]->setMotorTorque(torque);
       if (i % 4 < 2) wheels[i]->setSteerAngle(steer);
@@ -128,6 +135,8 @@ struct BulletCars {
 
   BulletCars() {
     world.setGravity(btVector3(0, -9.81f, 0));
+    // As the game's world: static objects update their bounds when they move, not every step.
+    world.setForceUpdateAllAabbs(false);
     auto h = terrainHeights();
     float lo = 1e9f, hi = -1e9f;
     for (auto& row : h)
@@ -199,8 +208,8 @@ struct BulletCars {
     return sum / kCars;
   }
   void drive(int step) {
-    float force = step < 300 ? 250.0f / kRadius : 80.0f / kRadius;  // btRaycastVehicle takes a force
-    float steer = 8 * std::sin(step * 0.01f) * 3.14159265f / 180;
+    float force = driveTorque(step) / kRadius;  // btRaycastVehicle takes a force
+    float steer = driveSteer(step) * 3.14159265f / 180;
     for (auto& v : vehicles)
       for (int k = 0; k < 4; ++k) {
         v->applyEngineForce(force, k);
@@ -216,6 +225,22 @@ bool checkDriving(const char* who, double onGround, double speed, benchmark::Sta
                     "% of wheels on the ground, mean speed " + std::to_string(speed) + " m/s";
   state.SkipWithError(why.c_str());
   return false;
+}
+
+// The two timed loops, kept out of line so that an instruction profile (callgrind) reports each
+// side's cost as the inclusive cost of one function.
+[[gnu::noinline]] void stepGameCars(GameCars& game, int firstStep) {
+  for (int i = 0; i < kSteps; ++i) {
+    game.drive(firstStep + i);
+    game.world.fixedStep(kStep);
+    game.world.afterFixedStep();
+  }
+}
+[[gnu::noinline]] void stepBulletCars(BulletCars& bullet, int firstStep) {
+  for (int i = 0; i < kSteps; ++i) {
+    bullet.drive(firstStep + i);
+    bullet.world.stepSimulation(kStep, 1, kStep);
+  }
 }
 
 void BM_WheelCarsOnHeightField(benchmark::State& state) {
@@ -244,18 +269,16 @@ void BM_WheelCarsOnHeightField(benchmark::State& state) {
     allocations += bench::allocationCount() - before;
     measuredSteps += kSteps;
     frames += bench::seconds(t0, t1);
-    // The physics step alone, against Bullet's raycast vehicles on the same scene.
-    auto t2 = std::chrono::steady_clock::now();
-    for (int i = 0; i < kSteps; ++i) {
-      game->drive(700 + i);
-      game->world.fixedStep(kStep);
-      game->world.afterFixedStep();
-    }
-    auto t3 = std::chrono::steady_clock::now();
+    // Bullet's cars catch up with the game's, untimed, so both fleets are timed over the same steps.
     for (int i = 0; i < kSteps; ++i) {
       bullet->drive(100 + i);
       bullet->world.stepSimulation(kStep, 1, kStep);
     }
+    // The physics step alone, against Bullet's raycast vehicles on the same scene.
+    auto t2 = std::chrono::steady_clock::now();
+    stepGameCars(*game, 100 + kSteps);
+    auto t3 = std::chrono::steady_clock::now();
+    stepBulletCars(*bullet, 100 + kSteps);
     auto t4 = std::chrono::steady_clock::now();
     ours += bench::seconds(t2, t3);
     theirs += bench::seconds(t3, t4);

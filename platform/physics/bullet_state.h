@@ -24,6 +24,18 @@ inline Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
 inline Quat fromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 
+// The box lo..hi seen in another frame (`toLocal` maps into it): the bounds of its corners.
+inline void boundsIn(const btTransform& toLocal, const btVector3& lo, const btVector3& hi, btVector3& localLo,
+                     btVector3& localHi) {
+  localLo = btVector3(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+  localHi = -localLo;
+  for (int i = 0; i < 8; ++i) {
+    btVector3 p = toLocal * btVector3(i & 1 ? hi.x() : lo.x(), i & 2 ? hi.y() : lo.y(), i & 4 ? hi.z() : lo.z());
+    localLo.setMin(p);
+    localHi.setMax(p);
+  }
+}
+
 // Hung on every Bullet collision object: what it stands for in the scene.
 struct ObjectTag {
   Collider* collider = nullptr;  // a static collider or trigger with an object of its own

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/physics/colliders.h"
+#include "platform/physics/ground_height_field.h"
 
 namespace platform {
 
@@ -87,7 +88,7 @@ void buildHeightField(const MeshShape& m, Vec3 s, ColliderState& st) {
       hi = std::max(hi, h);
     }
   if (hi - lo < 1e-3f) hi = lo + 1e-3f;
-  auto hf = std::make_unique<btHeightfieldTerrainShape>(cols, rows, st.heights.data(), lo, hi, 1, false);
+  auto hf = std::make_unique<GroundHeightField>(cols, rows, st.heights.data(), lo, hi);
   float cell = m.cellSize > 0 ? m.cellSize : 1;
   hf->setLocalScaling(btVector3(cell * s.x, s.y, cell * s.z));
   st.edgeInfo = std::make_unique<btTriangleInfoMap>();

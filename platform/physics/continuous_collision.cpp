@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/physics/ground_height_field.h"
+
 namespace platform {
 
 namespace {
@@ -10,15 +12,56 @@ namespace {
 // surface does not count as meeting it at the start of its motion.
 constexpr btScalar kShrink = 0.05f;
 
+// Static geometry this far from everything a sweep covers is out of its reach: Bullet's sweep
+// meets a surface only within the shapes' collision margins (a few centimetres).
+constexpr btScalar kClearance = 0.1f;
+// The broadphase's own ray walk of a sweep may round a touch either way; the quick look around
+// it looks this much wider.
+constexpr btScalar kSweepPad = 0.01f;
+
+bool sweepMeets(const ObjectTag* own, const btCollisionObject* o) {
+  return o->isStaticObject() && o->hasContactResponse() && tagsCollide(own, tagOf(o));
+}
+
+// Whether a static object stays more than kClearance away from the world box lo..hi: a height
+// field below it, or a box (in its own frame) wholly to one side of it. False when unsure.
+bool clearOf(const btCollisionObject& o, const btVector3& lo, const btVector3& hi) {
+  const btCollisionShape* shape = o.getCollisionShape();
+  if (const GroundHeightField* field = GroundHeightField::of(shape)) return field->clearOf(o, lo, hi, kClearance);
+  if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE) return false;
+  const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+  const btTransform toLocal = o.getWorldTransform().inverse();
+  btVector3 llo, lhi;
+  boundsIn(toLocal, lo, hi, llo, lhi);
+  for (int k = 0; k < 3; ++k)
+    if (llo[k] > half[k] + kClearance || lhi[k] < -half[k] - kClearance) return true;
+  return false;
+}
+
+// Whether any static object the sweep would test lies near the world box lo..hi, found from the
+// broadphase's own bounds (those Bullet's sweep walks) and without the sweep's cost.
+struct NearStatic : btBroadphaseAabbCallback {
+  const ObjectTag* own;
+  btVector3 lo, hi;
+  bool found = false;
+  NearStatic(const ObjectTag* tag, const btVector3& l, const btVector3& h) : own(tag), lo(l), hi(h) {}
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!found && sweepMeets(own, o) && !clearOf(*o, lo, hi)) found = true;
+    return true;
+  }
+};
+
 struct StaticSweep : btCollisionWorld::ClosestConvexResultCallback {
   const ObjectTag* own;
   btVector3 motion;
-  StaticSweep(const btVector3& from, const btVector3& to, const ObjectTag* tag)
-      : ClosestConvexResultCallback(from, to), own(tag), motion(to - from) {}
+  btVector3 sweptLo, sweptHi;  // world box about the shape at both ends of the motion
+  StaticSweep(const btVector3& from, const btVector3& to, const ObjectTag* tag, const btVector3& lo, const btVector3& hi)
+      : ClosestConvexResultCallback(from, to), own(tag), motion(to - from), sweptLo(lo), sweptHi(hi) {}
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    return o->isStaticObject() && o->hasContactResponse() && tagsCollide(own, tagOf(o));
+    return sweepMeets(own, o) && !clearOf(*o, sweptLo, sweptHi);
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
     btVector3 n =
@@ -35,7 +78,17 @@ struct Touch {
 // Where along the motion `from` -> `to` the shape (shrunk) first meets static geometry.
 Touch firstTouch(btCollisionWorld& world, const btCollisionShape* shape, const btTransform& from, const btTransform& to,
                  const ObjectTag* tag) {
-  StaticSweep sweep(from.getOrigin(), to.getOrigin(), tag);
+  // The box about the shape (unshrunk) at both ends of the motion holds all the sweep covers.
+  btVector3 lo, hi, lo2, hi2;
+  shape->getAabb(from, lo, hi);
+  shape->getAabb(to, lo2, hi2);
+  lo.setMin(lo2);
+  hi.setMax(hi2);
+  const btVector3 pad(kSweepPad, kSweepPad, kSweepPad);
+  NearStatic near(tag, lo - pad, hi + pad);
+  world.getBroadphase()->aabbTest(near.lo, near.hi, near);
+  if (!near.found) return {};  // nothing the sweep could meet
+  StaticSweep sweep(from.getOrigin(), to.getOrigin(), tag, lo, hi);
   switch (shape->getShapeType()) {
     case BOX_SHAPE_PROXYTYPE: {
       btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "platform/physics/ground_height_field.h"
 #include "platform/physics/world_state.h"
 
 namespace platform {
@@ -17,6 +18,7 @@ bool exactRayHit(const btCollisionObject* object, int childIndex, const btVector
     t = t * compound->getChildTransform(childIndex);
     shape = compound->getChildShape(childIndex);
   }
+  if (shape->getShapeType() != BOX_SHAPE_PROXYTYPE && shape->getShapeType() != SPHERE_SHAPE_PROXYTYPE) return false;
   btTransform inv = t.inverse();
   btVector3 a = inv * from, b = inv * to, d = b - a;
   if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
@@ -150,7 +152,7 @@ struct ExactRay : btBroadphaseRayCallback {
           btCollisionWorld::rayTestSingleInternal(fromT, toT, &wrap, childResult);
         }
       }
-    } else {
+    } else if (const GroundHeightField* field = GroundHeightField::of(shape); !field || !field->rayTest(*o, from, to, result)) {
       btCollisionWorld::rayTestSingle(fromT, toT, o, shape, t, result);
     }
     return true;

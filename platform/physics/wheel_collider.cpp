@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/data/registry.h"
 #include "platform/physics/colliders.h"
+#include "platform/physics/ground_height_field.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
@@ -233,6 +234,9 @@ void WheelCollider::simulate(PhysicsWorld& world, float dt, const WheelGround* g
         if (exactRayHit(o, -1, from, to, f, n)) ray.addExactHit(o, f, n);
         continue;
       }
+      if (const GroundHeightField* field = GroundHeightField::of(o->getCollisionShape());
+          field && field->rayTest(*o, from, to, ray))
+        continue;
       btCollisionWorld::rayTestSingle(a, b, const_cast<btCollisionObject*>(o), o->getCollisionShape(), o->getWorldTransform(),
                                       ray);
     }
