@@ -14,36 +14,50 @@ WHEEL_RADIUS = 0.33        # m, as the model's wheels
 WHEEL_WEIGHT = 20          # kg per wheel: heavier wheels soak up the drive (1000 kg wheels took 24 s to 150)
 BIKE_POWER = 30            # torque base: enough to pull fifth past 150, little enough to grip from second
 SHIFT_POWER = 45           # torque base while boosting: half as much again
-BIKE_COLOUR = [0.85, 0.12, 0.1, 1]
-POLICE_COLOUR = [0.95, 0.95, 0.97, 1]
 DARK = [0.12, 0.12, 0.14, 1]
-CHROME = [0.75, 0.76, 0.8, 1]
-SUIT = [0.15, 0.2, 0.45, 1]
-SKIN = [0.95, 0.78, 0.62, 1]
-HELMET = [0.95, 0.8, 0.1, 1]
+RIDER_SUIT = "blue"        # the rider model's colour (assets/models/rider_blue_*.glb)
 
-SADDLE = [0, 0.78, -0.18]   # the rider's seat on the visible body
-GRIP = [0.3, 1.02, 0.5]     # right grip; the left is mirrored
-PEG = [0.2, 0.32, -0.05]    # right footpeg
+# The bike's body and parts are the models of scripts/models (motorbike_*.glb), laid out on the
+# ground; the bike's origin is the top of the suspension, RIDE_HEIGHT above the ground at rest.
+RIDE_HEIGHT = 0.4
+REAR_Z, FRONT_Z = -0.7, 0.72
+# The visible body (with the wheels, the rider and everything that leans with the bike) turns
+# about the rear tyre's contact with the ground: a lean tips the bike about its tyres' line and a
+# wheelie lifts the front while the rear wheel stays on the road. Positions on it below are given
+# in the bike's own space and moved onto the body by on_body().
+PIVOT = [0, -RIDE_HEIGHT, REAR_Z]
+SADDLE = [0, 0.55, -0.24]    # the rider's seat
+BAR = [0, 0.72, 0.42]        # handlebar centre (the model's, 1.12 m up)
+GRIP_X = 0.31                # the grips on the handlebar, either side
+PEG = [0.2, -0.07, -0.12]    # right footpeg
 
-# The rider's parts: id, parent, local position, rest rotation, mass, collider, its joint.
-# Limbs hang along their own -y; the knees and elbows are bent in the rest pose, so the
-# inverse kinematics bends them the same way.
+
+def on_body(p):
+    return [round(p[i] - PIVOT[i], 3) for i in range(3)]
+
+# The rider's parts: id, parent, local position, rest rotation, mass, collider, its joint, and
+# the rider model's part drawn on it. Limbs hang along their own -y; the knees and elbows are
+# bent in the rest pose, so the inverse kinematics bends them the same way.
 RIDER_PARTS = [
-    ("Torso", None, [0, 0.1, 0], [30, 0, 0], 16, ("box", [0.46, 0.5, 0.22], [0, 0.25, 0]), ("cone", [0, 1, 0], 25, 15)),
-    ("Head", "Torso", [0, 0.62, 0], [-20, 0, 0], 5, ("sphere", 0.13, [0, 0.1, 0]), ("cone", [0, 1, 0], 35, 40)),
-    ("UpperArmL", "Torso", [-0.21, 0.46, 0], [-55, 0, 0], 4, ("capsule", 0.05, 0.3), ("cone", [0, -1, 0], 70, 30)),
-    ("LowerArmL", "UpperArmL", [0, -0.3, 0], [-40, 0, 0], 3, ("capsule", 0.045, 0.28), ("hinge", [1, 0, 0], -120, 10)),
-    ("HandL", "LowerArmL", [0, -0.28, 0], [0, 0, 0], None, None, None),
-    ("UpperArmR", "Torso", [0.21, 0.46, 0], [-55, 0, 0], 4, ("capsule", 0.05, 0.3), ("cone", [0, -1, 0], 70, 30)),
-    ("LowerArmR", "UpperArmR", [0, -0.3, 0], [-40, 0, 0], 3, ("capsule", 0.045, 0.28), ("hinge", [1, 0, 0], -120, 10)),
-    ("HandR", "LowerArmR", [0, -0.28, 0], [0, 0, 0], None, None, None),
-    ("ThighL", None, [-0.12, 0, 0.05], [-75, 0, 0], 9, ("capsule", 0.065, 0.42), ("cone", [0, -1, 0], 60, 20)),
-    ("ShinL", "ThighL", [0, -0.42, 0], [100, 0, 0], 6, ("capsule", 0.055, 0.42), ("hinge", [1, 0, 0], -10, 130)),
-    ("FootL", "ShinL", [0, -0.42, 0], [0, 0, 0], None, None, None),
-    ("ThighR", None, [0.12, 0, 0.05], [-75, 0, 0], 9, ("capsule", 0.065, 0.42), ("cone", [0, -1, 0], 60, 20)),
-    ("ShinR", "ThighR", [0, -0.42, 0], [100, 0, 0], 6, ("capsule", 0.055, 0.42), ("hinge", [1, 0, 0], -10, 130)),
-    ("FootR", "ShinR", [0, -0.42, 0], [0, 0, 0], None, None, None),
+    ("Torso", None, [0, 0.1, 0], [30, 0, 0], 16, ("box", [0.46, 0.5, 0.22], [0, 0.25, 0]), ("cone", [0, 1, 0], 25, 15),
+     "torso"),
+    ("Head", "Torso", [0, 0.62, 0], [-20, 0, 0], 5, ("sphere", 0.13, [0, 0.1, 0]), ("cone", [0, 1, 0], 35, 40), "head"),
+    ("UpperArmL", "Torso", [-0.21, 0.46, 0], [-55, 0, 0], 4, ("capsule", 0.05, 0.3), ("cone", [0, -1, 0], 70, 30),
+     "upper_arm"),
+    ("LowerArmL", "UpperArmL", [0, -0.3, 0], [-40, 0, 0], 3, ("capsule", 0.045, 0.28), ("hinge", [1, 0, 0], -120, 10),
+     "forearm"),
+    ("HandL", "LowerArmL", [0, -0.28, 0], [0, 0, 0], None, None, None, "hand"),
+    ("UpperArmR", "Torso", [0.21, 0.46, 0], [-55, 0, 0], 4, ("capsule", 0.05, 0.3), ("cone", [0, -1, 0], 70, 30),
+     "upper_arm"),
+    ("LowerArmR", "UpperArmR", [0, -0.3, 0], [-40, 0, 0], 3, ("capsule", 0.045, 0.28), ("hinge", [1, 0, 0], -120, 10),
+     "forearm"),
+    ("HandR", "LowerArmR", [0, -0.28, 0], [0, 0, 0], None, None, None, "hand"),
+    ("ThighL", None, [-0.12, 0, 0.05], [-75, 0, 0], 9, ("capsule", 0.065, 0.42), ("cone", [0, -1, 0], 60, 20), "thigh"),
+    ("ShinL", "ThighL", [0, -0.42, 0], [100, 0, 0], 6, ("capsule", 0.055, 0.42), ("hinge", [1, 0, 0], -10, 130), "shin"),
+    ("FootL", "ShinL", [0, -0.42, 0], [0, 0, 0], None, None, None, "boot"),
+    ("ThighR", None, [0.12, 0, 0.05], [-75, 0, 0], 9, ("capsule", 0.065, 0.42), ("cone", [0, -1, 0], 60, 20), "thigh"),
+    ("ShinR", "ThighR", [0, -0.42, 0], [100, 0, 0], 6, ("capsule", 0.055, 0.42), ("hinge", [1, 0, 0], -10, 130), "shin"),
+    ("FootR", "ShinR", [0, -0.42, 0], [0, 0, 0], None, None, None, "boot"),
 ]
 
 
@@ -116,13 +130,8 @@ def joint(joint_def, connected):
             "minAngle": joint_def[2], "maxAngle": joint_def[3]}
 
 
-def limb_mesh(shape, colour):
-    if shape[0] == "box":
-        return {"mesh": "box", "scale": shape[1], "position": shape[2], "colour": colour}
-    if shape[0] == "sphere":
-        return {"mesh": "sphere", "scale": [shape[1] * 2] * 3, "position": shape[2], "colour": HELMET}
-    r, h = shape[1], shape[2]
-    return {"mesh": "capsule", "scale": [r * 2, h / 2, r * 2], "position": [0, -h / 2, 0], "colour": colour}
+def rider_model(part):
+    return f"models/rider_{RIDER_SUIT}_{part}.glb"
 
 
 def rider(s, parent, bike, prefix=""):
@@ -135,28 +144,25 @@ def rider(s, parent, bike, prefix=""):
                  "eventPoint": ref("eventPoint"), "crashSound": ref("soundThrow"),
                  "IKPoints": {"rightHand": ref("gripR"), "leftHand": ref("gripL"), "rightFoot": ref("pegR"),
                               "leftFoot": ref("pegL")}}],
-          parent=parent, name="Rider", position=SADDLE, layer=2)
-    s.add(rid + "Seat", mesh("box", SUIT), parent=rid, scale=[0.36, 0.18, 0.24], position=[0, 0.02, 0])
-    for name, par, pos, rot, mass, shape, jspec in RIDER_PARTS:
+          parent=parent, name="Rider", position=on_body(SADDLE), layer=2)
+    s.add(rid + "Hips", [], parent=rid, model=rider_model("hips"))
+    for name, par, pos, rot, mass, shape, jspec, look in RIDER_PARTS:
         pid = prefix + name
         comps = []
         if mass:
             comps = [{"type": "RigidBody", "mass": mass, "angularDrag": 0.5}, collider(shape),
                      joint(jspec, prefix + par if par else rid)]
         s.add(pid, comps, parent=prefix + par if par else rid, name=name, position=pos, rotation=rot, layer=2)
-        if shape:
-            m = limb_mesh(shape, SKIN if name.startswith("LowerArm") else SUIT)
-            s.add(pid + "Mesh", mesh(m["mesh"], m["colour"]), parent=pid, scale=m["scale"], position=m["position"])
+        s.add(pid + "Look", [], parent=pid, model=rider_model(look))
 
 
-def wheel(s, side, z):
+def wheel(s, side, z, carrier, model):
+    """A wheel on its axle, which the suspension moves; the axle carries the forks or the swingarm."""
     axle, wheel = "axle" + side, "wheel" + side
-    s.add(axle, [], parent="bike", name="Axle" + side, position=[0, 0, z])
-    s.add(axle + "Fork", mesh("box", CHROME), parent=axle, position=[0, 0.3, 0], scale=[0.26, 0.6, 0.05])
+    s.add(axle, [], parent="mainBody", name="Axle" + side, position=on_body([0, 0, z]))
+    s.add(axle + "Carrier", [], parent=axle, model=f"models/motorbike_{carrier}.glb")
     s.add(wheel, [{"type": "SphereCollider", "radius": WHEEL_RADIUS, "friction": 0.9}], parent=axle, name="Wheel" + side)
-    s.add(wheel + "Tyre", mesh("cylinder", DARK), parent=wheel, rotation=[0, 0, 90], scale=[0.6, 0.06, 0.6])
-    s.add(wheel + "Hub", mesh("cylinder", CHROME), parent=wheel, rotation=[0, 0, 90], scale=[0.3, 0.07, 0.3])
-    s.add(wheel + "Spoke", mesh("box", CHROME), parent=wheel, scale=[0.02, 0.5, 0.05])
+    s.add(wheel + "Look", [], parent=wheel, model=f"models/motorbike_{model}.glb")
 
 
 def sound(s, id, clip, loop, play, volume=1.0):
@@ -175,7 +181,7 @@ def surfaces():
     ]
 
 
-def bike(colour, police=False):
+def bike(paint, police=False):
     s = Scene("bike")
     s.add("bike", [
         {"type": "RigidBody", "mass": BIKE_MASS, "angularDrag": 0.05},
@@ -194,35 +200,28 @@ def bike(colour, police=False):
                          "MainBody": ref("mainBody"), "bikeSteer": ref("handlebar"), "shiftCentre": [0, -0.6, -0.2], "stiffness": STIFFNESS,
                          "bikePower": BIKE_POWER, "shiftPower": SHIFT_POWER}},
     ], name="PoliceBike" if police else "Bike", tag="Player", position=[0, 0.36, 0])
-    wheel(s, "Front", 0.72)
-    wheel(s, "Back", -0.7)
     s.add("eventPoint", [], parent="bike", name="EventPoint", position=[0, 0.45, 1.12])
-    s.add("mainBody", [], parent="bike", name="MainBody")
-    s.add("frame", mesh("box", colour), parent="mainBody", position=[0, 0.55, 0], scale=[0.2, 0.28, 1.1])
-    s.add("tank", mesh("box", colour), parent="mainBody", position=[0, 0.82, 0.22], scale=[0.32, 0.22, 0.5])
-    s.add("seat", mesh("box", DARK), parent="mainBody", position=[0, 0.72, -0.3], scale=[0.28, 0.1, 0.55])
-    s.add("engine", mesh("box", CHROME), parent="mainBody", position=[0, 0.38, 0.05], scale=[0.26, 0.3, 0.45])
-    s.add("tail", mesh("box", colour), parent="mainBody", position=[0, 0.78, -0.72], scale=[0.22, 0.12, 0.35])
-    s.add("pipe", mesh("cylinder", CHROME), parent="mainBody", position=[0.16, 0.32, -0.55], rotation=[80, 0, 0],
-          scale=[0.08, 0.35, 0.08])
+    s.add("mainBody", [], parent="bike", name="MainBody", position=PIVOT)
+    wheel(s, "Front", FRONT_Z, "forks", "wheel_front")
+    wheel(s, "Back", REAR_Z, "swingarm", "wheel_rear")
+    s.add("bodyLook", [], parent="mainBody", position=on_body([0, -RIDE_HEIGHT, 0]),
+          model=f"models/motorbike_body_{paint}.glb")
     s.add("exhaust1", [{"type": "ParticleEmitter", "rate": 0, "lifetime": 0.25, "startSpeed": 4, "startSize": 0.35,
                         "startColor": [1, 0.55, 0.1, 1], "coneAngle": 12}],
-          parent="mainBody", name="Exhaust1", position=[0.16, 0.3, -0.92], rotation=[0, 180, 0])
+          parent="mainBody", name="Exhaust1", position=on_body([0.14, 0.02, -0.84]), rotation=[0, 180, 0])
     s.add("exhaust2", [{"type": "ParticleEmitter", "rate": 0, "lifetime": 0.25, "startSpeed": 4, "startSize": 0.28,
                         "startColor": [0.3, 0.6, 1, 1], "coneAngle": 8}],
-          parent="mainBody", name="Exhaust2", position=[-0.16, 0.3, -0.92], rotation=[0, 180, 0])
-    s.add("brakeLight", [{"type": "Light", "kind": "point", "color": [1, 0.05, 0.05, 1], "intensity": 0, "range": 3}]
-          + mesh("box", [0.6, 0.02, 0.02, 1]), parent="mainBody", name="BrakeLight", position=[0, 0.8, -0.9],
-          scale=[0.14, 0.06, 0.03])
-    s.add("headlight", mesh("sphere", [1, 1, 0.85, 1]), parent="mainBody", position=[0, 0.95, 0.72],
-          scale=[0.16, 0.16, 0.08])
-    s.add("handlebar", [], parent="mainBody", name="Handlebar", position=[0, 0.98, 0.55], rotation=[-20, 0, 0])
-    s.add("bar", mesh("box", DARK), parent="handlebar", scale=[0.64, 0.035, 0.035], position=[0, 0.04, -0.05])
-    s.add("gripL", [], parent="handlebar", name="GripL", position=[-GRIP[0], 0.04, -0.05], rotation=[20, 0, 0])
-    s.add("gripR", [], parent="handlebar", name="GripR", position=[GRIP[0], 0.04, -0.05], rotation=[20, 0, 0])
-    s.add("pegL", [], parent="mainBody", name="PegL", position=[-PEG[0], PEG[1], PEG[2]])
-    s.add("pegR", [], parent="mainBody", name="PegR", position=PEG)
-    s.add("viewCockpit", [], parent="mainBody", name="ViewCockpit", position=[0, 1.55, -0.25], rotation=[12, 0, 0])
+          parent="mainBody", name="Exhaust2", position=on_body([-0.14, 0.02, -0.84]), rotation=[0, 180, 0])
+    # The model's tail lamp glows; the light over it brightens when braking.
+    s.add("brakeLight", [{"type": "Light", "kind": "point", "color": [1, 0.05, 0.05, 1], "intensity": 0, "range": 3}],
+          parent="mainBody", name="BrakeLight", position=on_body([0, 0.46, -0.72]))
+    s.add("handlebar", [], parent="mainBody", name="Handlebar", position=on_body(BAR))
+    s.add("bar", [], parent="handlebar", model="models/motorbike_handlebar.glb")
+    s.add("gripL", [], parent="handlebar", name="GripL", position=[-GRIP_X, 0, 0])
+    s.add("gripR", [], parent="handlebar", name="GripR", position=[GRIP_X, 0, 0])
+    s.add("pegL", [], parent="mainBody", name="PegL", position=on_body([-PEG[0], PEG[1], PEG[2]]))
+    s.add("pegR", [], parent="mainBody", name="PegR", position=on_body(PEG))
+    s.add("viewCockpit", [], parent="mainBody", name="ViewCockpit", position=on_body([0, 1.35, -0.3]), rotation=[12, 0, 0])
     s.add("viewSide", [], parent="bike", name="ViewSide", position=[2.6, 1.1, 0.8], rotation=[10, -105, 0])
     rider(s, "mainBody", "bike")
     sound(s, "soundIdle", "rumble", True, True, 1)
@@ -241,16 +240,16 @@ def bike(colour, police=False):
 
 
 def police_bar(s):
-    s.add("lightBar", mesh("box", DARK), parent="mainBody", position=[0, 1.05, -0.72], scale=[0.46, 0.05, 0.08])
+    s.add("lightBar", mesh("box", DARK), parent="mainBody", position=on_body([0, 0.62, -0.74]), scale=[0.46, 0.05, 0.08])
     reds, blues = [], []
     for i, x in enumerate((-0.18, -0.06)):
         reds.append(s.add(f"lightRed{i}", [{"type": "Light", "kind": "point", "color": [1, 0.1, 0.1, 1],
                                             "intensity": 4, "range": 8}] + mesh("box", [1, 0.15, 0.15, 1]),
-                          parent="mainBody", position=[x, 1.1, -0.72], scale=[0.1, 0.07, 0.1]))
+                          parent="mainBody", position=on_body([x, 0.67, -0.74]), scale=[0.1, 0.07, 0.1]))
     for i, x in enumerate((0.06, 0.18)):
         blues.append(s.add(f"lightBlue{i}", [{"type": "Light", "kind": "point", "color": [0.1, 0.3, 1, 1],
                                               "intensity": 4, "range": 8}] + mesh("box", [0.2, 0.4, 1, 1]),
-                           parent="mainBody", position=[x, 1.1, -0.72], scale=[0.1, 0.07, 0.1]))
+                           parent="mainBody", position=on_body([x, 0.67, -0.74]), scale=[0.1, 0.07, 0.1]))
     s.add("siren", [{"type": "AudioSource", "loop": True, "volume": 0.8, "minDistance": 6}], parent="bike",
           name="Siren")
     s.objects[0]["components"].append({"type": "PoliceLights", "activeLight": True, "time": 20,
@@ -311,8 +310,8 @@ def police_dusk():
 
 
 def write_prefabs():
-    for name, colour, police in (("bike", BIKE_COLOUR, False), ("police_bike", POLICE_COLOUR, True)):
-        write_json(os.path.join(common.ASSETS, "prefabs", name + ".json"), {"objects": bike(colour, police).objects})
+    for name, paint, police in (("bike", "red", False), ("police_bike", "white", True)):
+        write_json(os.path.join(common.ASSETS, "prefabs", name + ".json"), {"objects": bike(paint, police).objects})
 
 
 def write_all():

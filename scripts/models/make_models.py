@@ -22,7 +22,8 @@ TAILLAMP = Material("taillamp", [0.75, 0.05, 0.04, 1], 0.0, 0.3, emissive=[0.35,
 PAINTS = {"red": [0.86, 0.12, 0.09, 1], "blue": [0.12, 0.32, 0.82, 1], "yellow": [0.95, 0.72, 0.1, 1],
           "green": [0.12, 0.62, 0.32, 1], "white": [0.92, 0.92, 0.94, 1], "purple": [0.55, 0.2, 0.75, 1]}
 COUPE_PAINTS = {"silver": [0.72, 0.74, 0.78, 1], "black": [0.06, 0.06, 0.07, 1], "orange": [0.95, 0.42, 0.08, 1]}
-BIKE_PAINTS = {"red": [0.85, 0.1, 0.08, 1], "blue": [0.1, 0.3, 0.85, 1], "green": [0.2, 0.75, 0.2, 1]}
+BIKE_PAINTS = {"red": [0.85, 0.1, 0.08, 1], "blue": [0.1, 0.3, 0.85, 1], "green": [0.2, 0.75, 0.2, 1],
+               "white": [0.92, 0.92, 0.94, 1]}
 
 
 def paint(name, colour):
@@ -230,57 +231,85 @@ def tube(m, a, b, radius, sides=8):
     loft(m, rings)
 
 
-def motorbike(colour_name, colour):
+# The motorbike's layout, metres above the ground (y) and along the bike (z): the wheel centres
+# and where the parts that move on their own meet the frame.
+BIKE_WHEEL_RADIUS = 0.33
+BIKE_FRONT_Z, BIKE_REAR_Z = 0.72, -0.7
+BIKE_HEAD = (0, 0.98, 0.5)     # steering head, where the forks meet the frame
+BIKE_BAR = (0, 1.12, 0.42)     # handlebar centre
+BIKE_PIVOT = (0, 0.38, -0.18)  # swingarm pivot
+
+
+def motorbike_parts(colour_name, colour):
+    """The motorbike as the parts that move apart in the game, each about its own origin: the body
+    (frame, engine, tank, fairing, seat, lamps, exhausts) with the ground at y = 0; the forks and the
+    swingarm about their wheel's centre; the handlebar about its centre; the two wheels."""
     pnt = paint("bike_" + colour_name, colour)
+    seat_mat = Material("seat", [0.08, 0.08, 0.09, 1], 0.0, 0.7)
+    head, spine, tail = BIKE_HEAD, (0, 0.8, -0.1), (0, 0.86, -0.62)
     frame = Mesh()
-    for a, b in [((0, 0.35, -0.62), (0, 0.78, -0.1)), ((0, 0.78, -0.1), (0, 0.92, 0.48)), ((0, 0.35, -0.62), (0, 0.42, 0.2)),
-                 ((0, 0.42, 0.2), (0, 0.92, 0.48)), ((0, 0.78, -0.1), (0, 0.86, -0.62))]:
+    for a, b in [(head, spine), (spine, tail), (head, (0, 0.42, 0.25)), ((0, 0.42, 0.25), BIKE_PIVOT), (spine, BIKE_PIVOT)]:
         tube(frame, a, b, 0.035)
     engine = Mesh()
-    box(engine, (0, 0.42, -0.05), (0.3, 0.3, 0.42))
-    tube(engine, (0.12, 0.3, -0.1), (0.14, 0.42, -0.78), 0.045)
+    box(engine, (0, 0.42, -0.02), (0.3, 0.3, 0.42))
+    for side in (-1, 1):
+        tube(engine, (side * 0.12, 0.3, -0.1), (side * 0.14, 0.42, -0.8), 0.045)
     tank = Mesh()
     sphere(tank, (0, 0.9, 0.12), (0.19, 0.13, 0.32), 8, 16)
     fairing = Mesh()
-    sphere(fairing, (0, 0.95, 0.56), (0.2, 0.2, 0.14), 8, 14)
+    sphere(fairing, (0, 0.98, 0.56), (0.2, 0.2, 0.14), 8, 14)
     seat = Mesh()
     sphere(seat, (0, 0.9, -0.35), (0.15, 0.06, 0.3), 6, 14)
-    seat_mat = Material("seat", [0.08, 0.08, 0.09, 1], 0.0, 0.7)
+    lamp = Mesh()
+    disc(lamp, (0, 0.98, 0.705), 0.075, 14, (0, 0, 1))
+    tail_lamp = Mesh()
+    box(tail_lamp, (0, 0.86, -0.68), (0.12, 0.05, 0.03))
+    body = [Node("Frame", frame, pnt), Node("Engine", engine, TRIM), Node("Tank", tank, pnt), Node("Fairing", fairing, pnt),
+            Node("Seat", seat, seat_mat), Node("HeadLamp", lamp, HEADLAMP), Node("TailLamp", tail_lamp, TAILLAMP)]
+    r = BIKE_WHEEL_RADIUS
     forks = Mesh()
     for side in (-1, 1):
-        tube(forks, (side * 0.08, 0.35, 0.7), (side * 0.08, 0.98, 0.5), 0.025)
+        tube(forks, (side * 0.08, 0, 0), (side * 0.08, head[1] - r, head[2] - BIKE_FRONT_Z), 0.025)
+    swingarm = Mesh()
+    for side in (-1, 1):
+        tube(swingarm, (side * 0.1, 0, 0), (side * 0.1, BIKE_PIVOT[1] - r, BIKE_PIVOT[2] - BIKE_REAR_Z), 0.03)
     bar = Mesh()
-    tube(bar, (-0.34, 1.08, 0.45), (0.34, 1.08, 0.45), 0.016)
-    tube(bar, (0, 0.98, 0.5), (0, 1.08, 0.45), 0.02)
+    tube(bar, (-0.34, 0, 0), (0.34, 0, 0), 0.016)
+    tube(bar, (0, head[1] - BIKE_BAR[1], head[2] - BIKE_BAR[2]), (0, 0, 0), 0.02)
     grips = Mesh()
     for side in (-1, 1):
-        tube(grips, (side * 0.26, 1.08, 0.45), (side * 0.36, 1.08, 0.45), 0.024)
-    head = Mesh()
-    disc(head, (0, 0.95, 0.705), 0.075, 14, (0, 0, 1))
-    tail = Mesh()
-    box(tail, (0, 0.86, -0.66), (0.12, 0.05, 0.03))
-    front = wheel_nodes("WheelFront", 0.33, 0.12, (0, 0.33, 0.72))
-    rear = wheel_nodes("WheelRear", 0.33, 0.16, (0, 0.33, -0.62))
-    for w in (front, rear):
-        w.rotation = (0, 0, 0, 1)
-    handlebar = Node("Handlebar", bar, CHROME, children=[Node("Grips", grips, seat_mat)])
-    fork = Node("Forks", forks, CHROME, children=[handlebar, Node("HeadLamp", head, HEADLAMP)])
-    return [Node("Motorbike", children=[
-        Node("Frame", frame, pnt), Node("Engine", engine, TRIM), Node("Tank", tank, pnt), Node("Fairing", fairing, pnt),
-        Node("Seat", seat, seat_mat), fork, Node("TailLamp", tail, TAILLAMP), front, rear])]
+        tube(grips, (side * 0.26, 0, 0), (side * 0.36, 0, 0), 0.024)
+    return {
+        "body": body,
+        "forks": [Node("Forks", forks, CHROME)],
+        "swingarm": [Node("Swingarm", swingarm, CHROME)],
+        "handlebar": [Node("Handlebar", bar, CHROME, children=[Node("Grips", grips, seat_mat)])],
+        "wheel_front": [wheel_nodes("WheelFront", r, 0.12, (0, 0, 0))],
+        "wheel_rear": [wheel_nodes("WheelRear", r, 0.16, (0, 0, 0))],
+    }
 
 
-def rider(colour_name, colour):
-    """The rider's parts, each node at its joint so the rider's animation can turn it."""
+def motorbike(parts):
+    """The whole motorbike standing on the ground, its parts where the body holds them."""
+    r = BIKE_WHEEL_RADIUS
+    at = {"forks": (0, r, BIKE_FRONT_Z), "swingarm": (0, r, BIKE_REAR_Z), "handlebar": BIKE_BAR,
+          "wheel_front": (0, r, BIKE_FRONT_Z), "wheel_rear": (0, r, BIKE_REAR_Z)}
+    placed = [Node(name.title().replace("_", ""), position=at[name], children=parts[name]) for name in at]
+    return [Node("Motorbike", children=parts["body"] + placed)]
+
+
+# The rider's parts, each hanging from its joint along -y (limbs) or standing on it (hips, torso,
+# head), as the rider's rag-doll parts do: one file per part, put on the part's own object.
+def rider_parts(colour_name, colour):
     suit = Material("suit_" + colour_name, colour, 0.0, 0.6)
     dark = Material("suit_dark", [0.1, 0.1, 0.12, 1], 0.0, 0.7)
     helmet_mat = Material("helmet_" + colour_name, colour, 0.2, 0.2)
     visor = Material("visor", [0.05, 0.06, 0.08, 1], 0.4, 0.05)
 
-    def limb(name, length, radius, mat, position, children=()):
+    def limb(name, length, radius, mat):
         m = Mesh()
         sphere(m, (0, -length / 2, 0), (radius, length / 2 + radius * 0.5, radius), 6, 10)
-        return Node(name, m, mat, position=position, children=children)
+        return [Node(name, m, mat)]
 
     torso = Mesh()
     sphere(torso, (0, 0.27, 0), (0.19, 0.3, 0.13), 8, 12)
@@ -290,16 +319,32 @@ def rider(colour_name, colour):
     sphere(visor_m, (0, 0.13, 0.08), (0.11, 0.06, 0.1), 6, 10)
     hips = Mesh()
     sphere(hips, (0, 0, 0), (0.17, 0.1, 0.12), 6, 10)
-    arms = []
-    legs = []
-    for side, s in (("L", -1), ("R", 1)):
-        arms.append(limb("UpperArm" + side, 0.3, 0.055, suit, (s * 0.22, 0.5, 0), [
-            limb("Forearm" + side, 0.28, 0.048, suit, (0, -0.3, 0), [limb("Hand" + side, 0.08, 0.04, dark, (0, -0.28, 0))])]))
-        legs.append(limb("Thigh" + side, 0.42, 0.075, dark, (s * 0.1, 0, 0), [
-            limb("Shin" + side, 0.42, 0.06, dark, (0, -0.42, 0), [limb("Boot" + side, 0.1, 0.06, dark, (0, -0.42, 0.04))])]))
-    head = Node("Head", helmet, helmet_mat, position=(0, 0.6, 0), children=[Node("Visor", visor_m, visor)])
-    torso_node = Node("Torso", torso, suit, position=(0, 0.05, 0), children=[head] + arms)
-    return [Node("Rider", children=[Node("Hips", hips, dark, position=(0, 0.95, -0.3), children=[torso_node] + legs)])]
+    boot = Mesh()
+    sphere(boot, (0, -0.03, 0.05), (0.055, 0.05, 0.12), 6, 10)
+    return {
+        "hips": [Node("Hips", hips, dark)],
+        "torso": [Node("Torso", torso, suit)],
+        "head": [Node("Head", helmet, helmet_mat, children=[Node("Visor", visor_m, visor)])],
+        "upper_arm": limb("UpperArm", 0.3, 0.055, suit),
+        "forearm": limb("Forearm", 0.28, 0.048, suit),
+        "hand": limb("Hand", 0.08, 0.04, dark),
+        "thigh": limb("Thigh", 0.42, 0.075, dark),
+        "shin": limb("Shin", 0.42, 0.06, dark),
+        "boot": [Node("Boot", boot, dark)],
+    }
+
+
+def rider(parts):
+    """The whole rider seated, each part at its joint."""
+    def part(name, position, children=()):
+        node = parts[name][0]
+        return Node(node.name, node.mesh, node.material, position=position, children=node.children + list(children))
+    arms, legs = [], []
+    for s in (-1, 1):
+        arms.append(part("upper_arm", (s * 0.22, 0.5, 0), [part("forearm", (0, -0.3, 0), [part("hand", (0, -0.28, 0))])]))
+        legs.append(part("thigh", (s * 0.1, 0, 0), [part("shin", (0, -0.42, 0), [part("boot", (0, -0.42, 0))])]))
+    torso = part("torso", (0, 0.05, 0), [part("head", (0, 0.6, 0))] + arms)
+    return [Node("Rider", children=[part("hips", (0, 0.95, -0.3), [torso] + legs)])]
 
 
 def light_bar():
@@ -506,8 +551,15 @@ def main():
     for name, colour in COUPE_PAINTS.items():
         models[f"coupe_{name}"] = coupe(name, colour)
     for name, colour in BIKE_PAINTS.items():
-        models[f"motorbike_{name}"] = motorbike(name, colour)
-        models[f"rider_{name}"] = rider(name, colour)
+        bike_parts = motorbike_parts(name, colour)
+        models[f"motorbike_{name}"] = motorbike(bike_parts)
+        models[f"motorbike_body_{name}"] = bike_parts["body"]
+        rider_kit = rider_parts(name, colour)
+        models[f"rider_{name}"] = rider(rider_kit)
+        for part, nodes in rider_kit.items():
+            models[f"rider_{name}_{part}"] = nodes
+    for part in ("forks", "swingarm", "handlebar", "wheel_front", "wheel_rear"):
+        models[f"motorbike_{part}"] = bike_parts[part]
     models["coupe_wheel"] = coupe_wheel()
     models.update({"tyre": tyre(), "light_bar": light_bar(), "tree": tree(), "round_tree": round_tree(),
                    "barrier": barrier(), "cone": cone(), "ramp": ramp(), "crate": crate(), "barrel": barrel(),
