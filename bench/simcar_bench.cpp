@@ -1,6 +1,7 @@
 // The simulated car's cost.
 //  - BM_TyreModelWheelStep: one wheel's tyre model for one physics step (RoadForce with ten
-//    sub-steps, a wheel slipping at low spin: the most work a step asks for), against
+//    sub-steps every call, a driven wheel from no spin with the steering swept: the most work a
+//    step asks for; subSteps reports the count), against
 //    BM_TranscendentalFloor, the same number of sinf/atanf/atanf/expf evaluations alone (10
 //    sub-steps x 2 curve evaluations x 4 functions). ratioToFloor = wheel-step / floor.
 //  - BM_EightScriptedSimCars: eight authored coupes on the test track driven by held keys (throttle,
@@ -12,11 +13,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "bench/support/game_run.h"
 #include "bench/support/measurement.h"
@@ -69,20 +72,23 @@ void BM_TyreModelWheelStep(benchmark::State& state) {
   simcar::Wheel& w = o.addComponent<simcar::Wheel>();
   engine.runFrame(kStep);  // start: the wheel finds its body and its peaks
   engine.setInFixedStep(true);
-  float spin = 0;
+  // A driven wheel starting from no spin under 900 N m with the steering swept: ten sub-steps
+  // every call, the most work a step asks for. The road speed moves so the inputs never repeat.
+  float roadSpeed = 2;
+  long subSteps = 0;
   const auto wheelStart = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    // A driven wheel slipping at low spin, steering swept: ten sub-steps of real work.
-    w.angularVelocity = spin;
+    w.angularVelocity = 0;
     w.normalForce = 3200;
-    w.wheelVelo = Vec3(0.3f, 0, 4);
-    w.localVelo = Vec3(0.3f, 0, 4);
+    w.wheelVelo = Vec3(0.3f, 0, roadSpeed);
+    w.localVelo = Vec3(0.3f, 0, roadSpeed);
     w.groundNormal = Vec3(0, 1, 0);
     w.driveTorque = 900;
     w.steering = 0.3f;
     w.oldAngle = 0;
+    subSteps += simcar::Wheel::SubSteps(w.angularVelocity);
     benchmark::DoNotOptimize(w.RoadForce());
-    spin = spin < 9 ? spin + 0.01f : 0;
+    roadSpeed = roadSpeed < 9 ? roadSpeed + 1e-4f : 2;
   }
   const double wheelSeconds = bench::seconds(wheelStart, std::chrono::steady_clock::now());
   // The floor timed in the same run, as many calls, for the ratio.
@@ -96,7 +102,7 @@ void BM_TyreModelWheelStep(benchmark::State& state) {
   engine.setInFixedStep(false);
   state.counters["floorNs"] = floorSeconds * 1e9 / static_cast<double>(state.iterations());
   state.counters["ratioToFloor"] = wheelSeconds / floorSeconds;
-  state.counters["subSteps"] = simcar::Wheel::SubSteps(0);
+  state.counters["subSteps"] = static_cast<double>(subSteps) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TyreModelWheelStep)->Unit(benchmark::kNanosecond);
 
@@ -140,22 +146,35 @@ void BM_EightScriptedSimCars(benchmark::State& state) {
   };
   for (int i = 0; i < 3600; ++i) scriptedFrame();  // a minute in: up to speed, the skid ring full
 
+  const std::vector<simcar::CarController*> cars = run.engine().findObjectsOfType<simcar::CarController>();
   long frames = 0;
   const long stepsBefore = fixedSteps(run.engine());
   const long allocationsBefore = bench::allocationCount();
+  // Each car's speed once a simulated second.
+  double speedSum = 0;
+  float slowest = 1e9f, fastest = 0;
+  long samples = 0;
   for (auto _ : state) {
     scriptedFrame();
-    ++frames;
+    if (++frames % 60 == 0)
+      for (simcar::CarController* c : cars) {
+        const float v = c->getComponent<RigidBody>()->velocity().magnitude();
+        speedSum += v;
+        slowest = std::min(slowest, v);
+        fastest = std::max(fastest, v);
+        ++samples;
+      }
   }
   const long allocations = bench::allocationCount() - allocationsBefore;
   const long steps = fixedSteps(run.engine()) - stepsBefore;
   state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(frames) * bench::kFrame, benchmark::Counter::kIsRate);
   state.counters["allocsPerStep"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0;
-  float speed = 0;
-  for (auto* c : run.engine().findObjectsOfType<simcar::CarController>())
-    speed += c->getComponent<RigidBody>()->velocity().magnitude() / 8;
-  state.counters["meanKph"] = speed * 3.6f;
-  if (speed < 1) state.SkipWithError("the cars are not driving");
+  // Mean, slowest and fastest car speed sampled over the timed frames: the cars really drive.
+  const double speed = samples ? speedSum / static_cast<double>(samples) : 0;
+  state.counters["meanKph"] = speed * 3.6;
+  state.counters["minKph"] = samples ? slowest * 3.6f : 0;
+  state.counters["maxKph"] = fastest * 3.6f;
+  if (samples && speed < 1) state.SkipWithError("the cars are not driving");
 }
 BENCHMARK(BM_EightScriptedSimCars)->Unit(benchmark::kMicrosecond);
 

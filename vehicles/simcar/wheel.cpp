@@ -22,7 +22,12 @@ namespace {
 // The smallest positive single-precision value: the limit below which a slip reads as none.
 constexpr float kTiny = std::numeric_limits<float>::denorm_min();
 
-float clamp01f(float v) { return v < 0 ? 0.0f : (v > 1 ? 1.0f : v); }
+// v < 0 ? 0 : (v > 1 ? 1 : v), NaN kept, written as the min and max the processor does without a
+// branch (road speeds sit at the fade's ends, where a branch would be mispredicted).
+float clamp01f(float v) {
+  const float r = 1.0f < v ? 1.0f : v;
+  return 0.0f > r ? 0.0f : r;
+}
 
 // The steering rotation: Quat::angleAxis(degrees, up) worked out without normalising the axis.
 Quat aboutUp(float degrees) {
@@ -30,6 +35,29 @@ Quat aboutUp(float degrees) {
   const float s = std::sin(h);
   return {0.0f * s, s, 0.0f * s, std::cos(h)};
 }
+
+using LaneIndex = int __attribute__((vector_size(16)));
+
+Lanes lanes(Vec3 v) { return Lanes{v.x, v.y, v.z, 0}; }
+Vec3 vec(Lanes l) { return Vec3(l[0], l[1], l[2]); }
+Lanes yzx(Lanes v) { return __builtin_shuffle(v, LaneIndex{1, 2, 0, 3}); }
+Lanes zxy(Lanes v) { return __builtin_shuffle(v, LaneIndex{2, 0, 1, 3}); }
+// dot(a, b) summed as Vec3's dot sums it.
+float dot(Lanes a, Lanes b) {
+  const Lanes p = a * b;
+  return p[0] + p[1] + p[2];
+}
+
+// A rotation ready to turn vectors: v + 2w (u x v) + u x (2 (u x v)), u the quaternion's vector part.
+struct Rotation {
+  Lanes uYzx, uZxy;
+  float w;
+  explicit Rotation(Quat q) : uYzx(yzx(Lanes{q.x, q.y, q.z, 0})), uZxy(zxy(Lanes{q.x, q.y, q.z, 0})), w(q.w) {}
+  Lanes operator*(Lanes v) const {
+    const Lanes t = (uYzx * zxy(v) - uZxy * yzx(v)) * 2.0f;
+    return v + t * w + (uYzx * zxy(t) - uZxy * yzx(t));
+  }
+};
 
 // A vector normalised, or zero when it is too short to have a direction.
 Vec3 direction(Vec3 v) {
@@ -71,7 +99,7 @@ float Wheel::CalcLongitudinalForceUnit(float Fz, float slip) const { return Calc
 // Read off the longitudinal curve on purpose: the lateral coefficients only place the peak angle.
 float Wheel::CalcLateralForceUnit(float Fz, float angle) const { return CalcLongitudinalForce(Fz, angle * maxAngle); }
 
-Vec3 Wheel::CombinedForce(float Fz, float slip, float angle) const { return Tyre(*this, Fz, angle).force(slip); }
+Vec3 Wheel::CombinedForce(float Fz, float slip, float angle) const { return vec(Tyre(*this, Fz, angle).force(slip)); }
 
 Wheel::Tyre::Tyre(const Wheel& w, float Fz, float slipAngle)
     : curve(w.longitudinalCurve(Fz)),
@@ -79,21 +107,22 @@ Wheel::Tyre::Tyre(const Wheel& w, float Fz, float slipAngle)
       maxAngle(w.maxAngle),
       uA(slipAngle / w.maxAngle),
       uA2(uA * uA),
-      tangent(cross(Vec3(1, 0, 0), w.groundNormal)),
-      localVelo(w.localVelo) {}
+      tangent(lanes(cross(Vec3(1, 0, 0), w.groundNormal))),
+      back(lanes(-direction(w.localVelo))) {}
 
 // The friction circle on one load's curve: the unit curves are both read off the longitudinal one.
-inline Vec3 Wheel::Tyre::force(float slip) const {
+[[gnu::always_inline]] inline Lanes Wheel::Tyre::force(float slip) const {
   const float uS = slip / maxSlip;
   const float p = std::sqrt(uS * uS + uA2);
-  if (!(p > kTiny)) return Vec3();
-  const float Flat = curve.at(p * maxAngle);
-  const float Flong = curve.at(p * maxSlip);
+  if (!(p > kTiny)) return Lanes{};
+  float F[2];
+  curve.at({p * maxAngle, p * maxSlip}, F);
+  const float Flat = F[0], Flong = F[1];
   if (slip < -0.8f) {
     // Much slower than the road, as when locked: the whole force opposes the wheel's motion.
-    return -direction(localVelo) * (std::fabs(uA / p * Flat) + std::fabs(uS / p * Flong));
+    return back * (std::fabs(uA / p * Flat) + std::fabs(uS / p * Flong));
   }
-  const Vec3 side(1, 0, 0);
+  const Lanes side{1, 0, 0, 0};
   return side * (uA / p * Flat) + tangent * (uS / p * Flong);
 }
 
@@ -123,8 +152,9 @@ Vec3 Wheel::SuspensionForce() {
 
 float Wheel::SlipRatio() const { return slipRatioOf(wheelVelo, forward, angularVelocity); }
 
-float Wheel::slipRatioOf(Vec3 velo, Vec3 fwd, float spin) const {
-  const float v = dot(velo, fwd);
+float Wheel::slipRatioOf(Vec3 velo, Vec3 fwd, float spin) const { return slipRatioAt(dot(velo, fwd), spin); }
+
+float Wheel::slipRatioAt(float v, float spin) const {
   // At exactly no road speed the ratio takes its limit from either side (the low-speed fade makes
   // it 0.25 x the tread speed), so a spinning wheel on a car at rest pushes it off.
   if (v == 0) return 0.25f * (spin * radius);
@@ -171,24 +201,27 @@ Vec3 Wheel::RoadForce() {
   const float angleOfSlip = SlipAngle();
   const Tyre tyre(*this, normalForce, angleOfSlip);
   float spin = angularVelocity;
-  Vec3 velo = wheelVelo;
+  Lanes velo = lanes(wheelVelo);
+  const Rotation world(worldRotation_);
   Quat steer = localRotation;
-  Vec3 fwd = forward;
+  Rotation steerRotation(steer);
+  Lanes fwd = lanes(forward);
   float slip = slipRatio;
   float steerAngle = lastAngle_;
-  Vec3 total;
+  Lanes total{};
   for (int i = 0; i < steps; ++i) {
     const float angle = oldAngle + (static_cast<float>(i) / static_cast<float>(steps)) * (target - oldAngle);
     if (i == 0 || angle != steerAngle) {
       steerAngle = angle;
       steer = aboutUp(angle);
-      fwd = worldRotation_ * (steer * Vec3::forward());
+      steerRotation = Rotation(steer);
+      fwd = world * (steerRotation * Lanes{0, 0, 1, 0});
     }
-    slip = slipRatioOf(velo, fwd, spin);
-    const Vec3 f = tyre.force(slip) * forceScale;
-    const Vec3 fw = worldRotation_ * (steer * f);
+    slip = slipRatioAt(dot(velo, fwd), spin);
+    const Lanes f = tyre.force(slip) * forceScale;
+    const Lanes fw = world * (steerRotation * f);
     // The road's reaction brakes the spin that drives the car.
-    spin = spinDown(spin + driveDelta - f.z * radius * dt / I, frictionDelta);
+    spin = spinDown(spin + driveDelta - f[2] * radius * dt / I, frictionDelta);
     // The wheel's own force changes the body's velocity at the wheel for the next sub-step's slip.
     velo += fw / mass * dt * inv;
     total += fw;
@@ -196,17 +229,17 @@ Vec3 Wheel::RoadForce() {
   lastAngle_ = steerAngle;
   localRotation = steer;
   inverseLocalRotation = steer.inverse();
-  forward = fwd;
+  forward = vec(fwd);
   right = worldRotation_ * (steer * Vec3::right());
   slipRatio = slip;
   slipAngle = angleOfSlip;
   angularVelocity = spin;
-  wheelVelo = velo;
+  wheelVelo = vec(velo);
   oldAngle = target;
   const float along = angularVelocity * radius - dot(wheelVelo, forward);
   const float across = dot(wheelVelo, right);
   slipVelo = std::sqrt(along * along + across * across);
-  return total;
+  return vec(total);
 }
 
 void Wheel::onStart() {

@@ -18,6 +18,10 @@ namespace simcar {
 
 class Skidmarks;
 
+// Four float lanes (x, y, z, unused): the tyre's sub-steps work on vectors in this form. Lane by
+// lane every operation is the one Vec3 does, in the same order, so the results are the same.
+using Lanes = float __attribute__((vector_size(16)));
+
 class Wheel : public platform::Component {
  public:
   // Tuning.
@@ -93,10 +97,20 @@ class Wheel : public platform::Component {
   // The longitudinal Magic Formula at one load: everything but the slip.
   struct Curve {
     float C, D, B, E, shiftF, shift0;  // shiftF: the load's part of the horizontal shift
+    // The curve at N slips, each stage for all of them before the next: the chains of
+    // transcendental functions then overlap in the processor instead of running one after another.
+    template <int N>
+    void at(const float (&slip)[N], float (&force)[N]) const {
+      float BS[N], inner[N], outer[N];
+      for (int k = 0; k < N; ++k) BS[k] = B * (100.0f * slip[k] + shiftF + shift0);  // percent, in the formula's order
+      for (int k = 0; k < N; ++k) inner[k] = std::atan(BS[k]);
+      for (int k = 0; k < N; ++k) outer[k] = std::atan(BS[k] + E * (inner[k] - BS[k]));
+      for (int k = 0; k < N; ++k) force[k] = D * std::sin(C * outer[k]);
+    }
     float at(float slip) const {
-      const float S = 100.0f * slip + shiftF + shift0;  // percent, in the formula's order
-      const float BS = B * S;
-      return D * std::sin(C * std::atan(BS + E * (std::atan(BS) - BS)));
+      float force[1];
+      at({slip}, force);
+      return force[0];
     }
   };
   Curve longitudinalCurve(float Fz) const;
@@ -104,15 +118,16 @@ class Wheel : public platform::Component {
   // its sub-steps, only the slip ratio changes.
   struct Tyre {
     Tyre(const Wheel& w, float Fz, float slipAngle);
-    platform::Vec3 force(float slip) const;
+    Lanes force(float slip) const;
     Curve curve;
     float maxSlip, maxAngle;
-    float uA, uA2;           // the slip angle in units of the peak, and its square
-    platform::Vec3 tangent;  // forward along the ground, in the steered wheel frame
-    platform::Vec3 localVelo;
+    float uA, uA2;  // the slip angle in units of the peak, and its square
+    Lanes tangent;  // forward along the ground, in the steered wheel frame
+    Lanes back;     // against the wheel's motion, for a locked wheel
   };
   float slipRatioOf(platform::Vec3 velo, platform::Vec3 fwd, float spin) const;
-  float lastAngle_ = 0;  // the steering angle the rotation was last made for
+  float slipRatioAt(float roadSpeed, float spin) const;  // roadSpeed: m/s along the wheel
+  float lastAngle_ = 0;                                  // the steering angle the rotation was last made for
   // Rolling friction, brakes and the engine's drag on the wheel, N m.
   float resistingTorque() const;
   static float spinDown(float w, float frictionDelta);
