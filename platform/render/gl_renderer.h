@@ -43,11 +43,15 @@ struct FrameStats {
 // EXT_texture_filter_anisotropic's names (the extension header does not sit well beside gl3.h).
 constexpr GLenum kTextureMaxAnisotropy = 0x84FE, kMaxTextureMaxAnisotropy = 0x84FF;
 
-// How much anisotropic filtering the driver offers (up to 8x; 0 without the extension).
+// How much anisotropic filtering the driver offers (up to 8x; 0 without the extension). Software
+// rasterisers get none: Mesa's llvmpipe filters anisotropically by walking every texel under a
+// pixel's footprint, which took 7-12 s for one draw of a ground box seen at a glancing angle.
 inline float textureAnisotropy() {
   static const float value = [] {
     const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     if (!ext || !std::strstr(ext, "GL_EXT_texture_filter_anisotropic")) return 0.0f;
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"))) return 0.0f;
     GLfloat most = 0;
     glGetFloatv(kMaxTextureMaxAnisotropy, &most);
     return std::min(most, 8.0f);
