@@ -112,6 +112,17 @@ void BM_CityRunLoads(benchmark::State& state) {
     gl.reset();
     auto noRenderer = startEngine(false, unused, error);
     if (noRenderer) loadAndDraw(*noRenderer, headless);
+    noRenderer.reset();
+    // As a player meets it: a new run (a fresh context) shows the main menu, then loads City Run.
+    context.reset();
+    LoadTimes afterMenu;
+    if ((context = GlContext::createOffscreen(error)) && (gl = startEngine(true, unused, error)) &&
+        gl->scenes().loadNow(gl->scenes().buildList().front())) {
+      finishedFrame(*gl);
+      finishedFrame(*gl);
+      loadAndDraw(*gl, afterMenu);
+    }
+    gl.reset();
     state.counters["context_ms"] = contextSeconds * 1e3;
     state.counters["renderer_start_ms"] = start * 1e3;
     state.counters["first_load_ms"] = first.total() * 1e3;
@@ -124,6 +135,8 @@ void BM_CityRunLoads(benchmark::State& state) {
     state.counters["second_engine_start_ms"] = secondStart * 1e3;
     state.counters["second_engine_load_ms"] = secondFirst.total() * 1e3;
     state.counters["headless_load_ms"] = headless.total() * 1e3;
+    state.counters["after_menu_load_ms"] = afterMenu.total() * 1e3;
+    state.counters["after_menu_frame_ms"] = afterMenu.frame * 1e3;
   }
   Store::setInstance(nullptr);
 }
