@@ -116,7 +116,8 @@ void AudioSource::setTime(float seconds) {
 }
 
 void AudioSource::advance(float seconds) {
-  if (clipChanged()) {  // a new clip was assigned while playing: playback stops, as on a device
+  if (!playing_ && oneShots_.empty()) return;  // silent: no clock runs
+  if (clipChanged()) {                         // a new clip was assigned while playing: playback stops, as on a device
     playing_ = false;
     paused_ = false;
     time_ = 0;

@@ -26,13 +26,17 @@ Quat Quat::euler(float xDeg, float yDeg, float zDeg) {
 
 bool Quat::isFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w); }
 
-Vec3 Quat::eulerAngles() const {
+namespace {
+struct Angles {
+  float x, y, z;  // radians
+};
+Angles anglesOf(Quat self, bool withPitch) {
   // Inverse of qy * qx * qz, read from the rotation matrix of the normalised quaternion.
   // With pitch x, heading y and roll z: m12 = -sin x; m02, m22 = sin y, cos y times cos x;
   // m10, m11 = sin z, cos z times cos x. Near straight up or down cos x vanishes, so heading and roll
   // read from those entries alone lose precision; the entries m00, m01, m20, m21 hold y - z (looking
   // down) and y + z (looking up) with a factor of about 2, and correct the pair.
-  Quat q = normalized();
+  Quat q = self.normalized();
   float m00 = 1 - 2 * (q.y * q.y + q.z * q.z), m01 = 2 * (q.x * q.y - q.w * q.z);
   float m02 = 2 * (q.x * q.z + q.w * q.y), m10 = 2 * (q.x * q.y + q.w * q.z);
   float m11 = 1 - 2 * (q.x * q.x + q.z * q.z), m12 = 2 * (q.y * q.z - q.w * q.x);
@@ -40,7 +44,7 @@ Vec3 Quat::eulerAngles() const {
   float m22 = 1 - 2 * (q.x * q.x + q.y * q.y);
 
   float cosX = std::hypot(m10, m11);
-  float ex = std::atan2(-m12, cosX);  // better conditioned than asin near +-90 degrees
+  float ex = withPitch ? std::atan2(-m12, cosX) : 0.0f;  // better conditioned than asin near +-90 degrees
   bool down = -m12 >= 0;
   // y - z when looking down, y + z when looking up.
   float pair = down ? std::atan2(m01 - m20, m00 + m21) : std::atan2(-(m01 + m20), m00 - m21);
@@ -56,8 +60,16 @@ Vec3 Quat::eulerAngles() const {
     ey += error * 0.5f;
     ez += down ? -error * 0.5f : error * 0.5f;
   }
-  return {wrap360(ex * kRad2Deg), wrap360(ey * kRad2Deg), wrap360(ez * kRad2Deg)};
+  return {ex, ey, ez};
 }
+}  // namespace
+
+Vec3 Quat::eulerAngles() const {
+  Angles a = anglesOf(*this, true);
+  return {wrap360(a.x * kRad2Deg), wrap360(a.y * kRad2Deg), wrap360(a.z * kRad2Deg)};
+}
+
+float Quat::yaw() const { return wrap360(anglesOf(*this, false).y * kRad2Deg); }
 
 Quat Quat::lookRotation(Vec3 forward, Vec3 up) {
   Vec3 f = forward.normalized();

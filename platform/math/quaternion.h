@@ -42,6 +42,7 @@ struct Quat {
   }
   // Euler angles in degrees, each in 0..360.
   Vec3 eulerAngles() const;
+  float yaw() const;  // eulerAngles().y, the same to the bit, with less work
   bool isFinite() const;
 };
 

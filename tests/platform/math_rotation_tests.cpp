@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/math/mathf.h"
 #include "platform/math/quaternion.h"
@@ -71,6 +72,21 @@ TEST(QuatEuler, RoundTripGivesTheSameRotation) {
       }
     }
   }
+}
+
+TEST(QuatEuler, YawAloneIsTheHeadingToTheBit) {
+  // Including straight up and down, where heading and roll share one angle, and unnormalised input.
+  const float pitches[] = {0, 30, -45, 89.99f, 90, -90, 120, 269.95f};
+  const float others[] = {0, 17, -60, 135, 200, 359};
+  for (float x : pitches)
+    for (float y : others)
+      for (float z : others)
+        for (float length : {1.0f, 3.0f}) {
+          Quat q = Quat::euler(x, y, z);
+          q = {q.x * length, q.y * length, q.z * length, q.w * length};
+          float heading = q.eulerAngles().y, yaw = q.yaw();
+          ASSERT_EQ(std::memcmp(&heading, &yaw, sizeof yaw), 0) << x << ", " << y << ", " << z << ": " << heading << " " << yaw;
+        }
 }
 
 TEST(QuatLook, ForwardMapsToDirectionAndUpFollowsHint) {

@@ -27,25 +27,29 @@ constexpr size_t kSearchAhead = 4;
 void AIRoute::readCircuit() {
   points_.clear();
   cumulative_.clear();
+  segments_.clear();
   length_ = 0;
   if (Transform* c = circuit.get())
     for (Transform* child : c->children()) points_.push_back(child->position());
   if (points_.size() < 2) return;
   for (size_t i = 0; i < points_.size(); ++i) {
     cumulative_.push_back(length_);
-    length_ += distance(points_[i], points_[(i + 1) % points_.size()]);
+    segments_.push_back(distance(points_[i], points_[(i + 1) % points_.size()]));
+    length_ += segments_.back();
   }
 }
 
 Vec3 AIRoute::pointAt(float d) const {
   if (points_.empty()) return transform().position();
   if (length_ <= 0) return points_[0];
-  d = std::fmod(d, length_);
-  if (d < 0) d += length_;
+  if (d < 0 || d >= length_) {
+    d = std::fmod(d, length_);
+    if (d < 0) d += length_;
+  }
   // The segment d falls in: the last waypoint whose distance along the loop is at most d.
   size_t i = static_cast<size_t>(std::upper_bound(cumulative_.begin() + 1, cumulative_.end(), d) - (cumulative_.begin() + 1));
   Vec3 a = points_[i], b = points_[(i + 1) % points_.size()];
-  float seg = distance(a, b);
+  float seg = segments_[i];
   return seg > 0 ? a + (b - a) * ((d - cumulative_[i]) / seg) : a;
 }
 

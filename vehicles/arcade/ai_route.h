@@ -50,6 +50,7 @@ class AIRoute : public platform::Component {
 
   std::vector<platform::Vec3> points_;
   std::vector<float> cumulative_;  // distance of each waypoint from the first
+  std::vector<float> segments_;    // length from each waypoint to the next
   float length_ = 0;               // m round the loop
   size_t segment_ = 0;
   float progress_ = 0;        // m along the loop

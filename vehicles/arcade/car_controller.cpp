@@ -109,7 +109,7 @@ void CarController::SteerHelper() {
     // A wheel off the ground: the tyres cannot turn the car's motion, so leave it alone.
     if (hit.normal.sqrMagnitude() < 1e-10f) return;
   }
-  float yaw = transform().eulerAngles().y;
+  float yaw = transform().rotation().yaw();
   // A jump of 10 degrees or more in one step (a wrap across 0/360 among them) is not applied.
   if (std::fabs(m_OldRotation - yaw) < 10 && m_Rigidbody) {
     float turn = (yaw - m_OldRotation) * m_SteerHelper;
