@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/core/engine.h"
 #include "platform/input/input_system.h"
@@ -39,10 +40,10 @@ void readUiInput(Engine& engine, UiInput& in) {
   if (input->key(KeyCode::UpArrow)) in.navigation.y = 1;
   if (input->key(KeyCode::DownArrow)) in.navigation.y = -1;
   // A key tapped and released between two frames is not held in either; its press still counts.
-  auto tap = [&](const char* name, KeyCode minus, KeyCode plus) {
+  auto tap = [&](std::string_view name, KeyCode minus, KeyCode plus) {
     bool neg = input->keyDown(minus), pos = input->keyDown(plus);
     for (const AxisSetting& a : input->settings().axes) {
-      if (a.name != name || a.kind != AxisKind::Keys) continue;
+      if (a.kind != AxisKind::Keys || a.name != name) continue;
       for (KeyCode k : a.negative) neg = neg || input->keyDown(k);
       for (KeyCode k : a.positive) pos = pos || input->keyDown(k);
     }
