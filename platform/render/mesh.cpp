@@ -71,12 +71,8 @@ void Mesh::recalculateBounds() {
     return;
   }
   Vec3 lo = vertices_[0], hi = vertices_[0];
-  for (const Vec3& v : vertices_) {
-    lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
-    hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
-  }
-  bounds_.center = (lo + hi) * 0.5f;
-  bounds_.extents = (hi - lo) * 0.5f;
+  for (const Vec3& v : vertices_) growBounds(lo, hi, v);
+  setBounds(lo, hi);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // Triangle meshes: the built-in primitives and meshes built in code from vertex arrays.
 // Every change bumps a version so the renderer re-uploads the mesh before drawing it.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -45,6 +46,16 @@ class Mesh {
     recalculateBounds();
     changed();
   }
+  // The same, with the bounds the caller gathered while filling: growBounds over every vertex in
+  // order, starting from the first (spares a second pass over the vertices).
+  void editDone(Vec3 lo, Vec3 hi) {
+    setBounds(lo, hi);
+    changed();
+  }
+  static void growBounds(Vec3& lo, Vec3& hi, Vec3 v) {
+    lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+    hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+  }
 
   const std::vector<Vec3>& vertices() const { return vertices_; }
   const std::vector<Vec3>& normals() const { return normals_; }
@@ -69,6 +80,10 @@ class Mesh {
 
  private:
   void changed();
+  void setBounds(Vec3 lo, Vec3 hi) {
+    bounds_.center = (lo + hi) * 0.5f;
+    bounds_.extents = (hi - lo) * 0.5f;
+  }
   std::string name_;
   std::vector<Vec3> vertices_;
   std::vector<Vec3> normals_;

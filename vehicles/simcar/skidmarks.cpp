@@ -1,5 +1,6 @@
 #include "vehicles/simcar/skidmarks.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/engine.h"
@@ -102,40 +103,55 @@ void Skidmarks::rebuild() {
   for (int i = 0; i < stored; ++i) n += forms(skidmarks[static_cast<size_t>(i)]) ? 1 : 0;
   segments_ = n;
 
-  // The arrays keep their storage between rebuilds: no allocation once the ring has filled.
+  // The arrays keep their storage between rebuilds: no allocation once the ring has filled. A
+  // quad's texture coordinates and triangles depend only on its place, so those already written
+  // stay, unless someone else has changed the mesh since.
   Mesh::Arrays a = m->edit();
+  size_t same = m == builtMesh_ && m->version() == builtVersion_ ? builtQuads_ : 0;
   forEachArray(a, static_cast<size_t>(n), [](auto& array, size_t size) { array.resize(size); });
+  same = std::min(same, static_cast<size_t>(n));
+  Vec3 lo, hi;
   size_t s = 0;
   for (int i = 0; i < stored; ++i) {
     const markSection& cur = skidmarks[static_cast<size_t>(i)];
     if (!forms(cur)) continue;
     const markSection& last = skidmarks[slot(cur.lastIndex, maxMarks)];
     const size_t v = s * 4;
+    if (s == 0) lo = hi = last.posl;
     a.vertices[v] = last.posl;
     a.vertices[v + 1] = last.posr;
     a.vertices[v + 2] = cur.posl;
     a.vertices[v + 3] = cur.posr;
+    for (size_t k = v; k < v + 4; ++k) Mesh::growBounds(lo, hi, a.vertices[k]);
     a.normals[v] = a.normals[v + 1] = last.normal;
     a.normals[v + 2] = a.normals[v + 3] = cur.normal;
     a.tangents[v] = a.tangents[v + 1] = last.tangent;
     a.tangents[v + 2] = a.tangents[v + 3] = cur.tangent;
     a.colors[v] = a.colors[v + 1] = Color(0, 0, 0, last.intensity);
     a.colors[v + 2] = a.colors[v + 3] = Color(0, 0, 0, cur.intensity);
-    a.uv[v] = Vec2(0, 0);
-    a.uv[v + 1] = Vec2(1, 0);
-    a.uv[v + 2] = Vec2(0, 1);
-    a.uv[v + 3] = Vec2(1, 1);
-    const int b = static_cast<int>(v);
-    int* t = &a.triangles[s * 6];
-    t[0] = b;
-    t[1] = b + 2;
-    t[2] = b + 1;
-    t[3] = b + 2;
-    t[4] = b + 3;
-    t[5] = b + 1;
+    if (s >= same) {
+      a.uv[v] = Vec2(0, 0);
+      a.uv[v + 1] = Vec2(1, 0);
+      a.uv[v + 2] = Vec2(0, 1);
+      a.uv[v + 3] = Vec2(1, 1);
+      const int b = static_cast<int>(v);
+      int* t = &a.triangles[s * 6];
+      t[0] = b;
+      t[1] = b + 2;
+      t[2] = b + 1;
+      t[3] = b + 2;
+      t[4] = b + 3;
+      t[5] = b + 1;
+    }
     ++s;
   }
-  m->editDone();
+  if (n > 0)
+    m->editDone(lo, hi);
+  else
+    m->editDone();
+  builtMesh_ = m;
+  builtVersion_ = m->version();
+  builtQuads_ = static_cast<size_t>(n);
 }
 
 void WheelSkidmarks::onStart() {

@@ -2,6 +2,8 @@
 // The scene's skid-mark manager: a ring of mark sections laid by slipping tyres, drawn as one mesh
 // of quads on the ground faded by each section's intensity. The simulated car's wheels add sections
 // directly; WheelSkidmarks does it for every wheel collider, which the manager attaches by itself.
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -52,6 +54,10 @@ class Skidmarks : public platform::Component {
   void attachToWheelColliders();
   void rebuild();
   int segments_ = 0;
+  // The mesh as the last rebuild left it, and how many quads' texture coordinates and triangles it holds.
+  const platform::Mesh* builtMesh_ = nullptr;
+  uint64_t builtVersion_ = 0;
+  size_t builtQuads_ = 0;
 };
 
 class WheelSkidmarks : public platform::Component {
