@@ -206,10 +206,10 @@ def bike(paint, police=False):
     wheel(s, "Back", REAR_Z, "swingarm", "wheel_rear")
     s.add("bodyLook", [], parent="mainBody", position=on_body([0, -RIDE_HEIGHT, 0]),
           model=f"models/motorbike_body_{paint}.glb")
-    s.add("exhaust1", [{"type": "ParticleEmitter", "rate": 0, "lifetime": 0.25, "startSpeed": 4, "startSize": 0.35,
+    s.add("exhaust1", [{"type": "ParticleEmitter", "rate": 0, "lifetime": 0.3, "startSpeed": 4, "startSize": 0.5,
                         "startColor": [1, 0.55, 0.1, 1], "coneAngle": 12}],
           parent="mainBody", name="Exhaust1", position=on_body([0.14, 0.02, -0.84]), rotation=[0, 180, 0])
-    s.add("exhaust2", [{"type": "ParticleEmitter", "rate": 0, "lifetime": 0.25, "startSpeed": 4, "startSize": 0.28,
+    s.add("exhaust2", [{"type": "ParticleEmitter", "rate": 0, "lifetime": 0.3, "startSpeed": 4, "startSize": 0.4,
                         "startColor": [0.3, 0.6, 1, 1], "coneAngle": 8}],
           parent="mainBody", name="Exhaust2", position=on_body([-0.14, 0.02, -0.84]), rotation=[0, 180, 0])
     # The model's tail lamp glows; the light over it brightens when braking.
@@ -221,7 +221,7 @@ def bike(paint, police=False):
     s.add("gripR", [], parent="handlebar", name="GripR", position=[GRIP_X, 0, 0])
     s.add("pegL", [], parent="mainBody", name="PegL", position=on_body([-PEG[0], PEG[1], PEG[2]]))
     s.add("pegR", [], parent="mainBody", name="PegR", position=on_body(PEG))
-    s.add("viewCockpit", [], parent="mainBody", name="ViewCockpit", position=on_body([0, 1.35, -0.3]), rotation=[12, 0, 0])
+    s.add("viewCockpit", [], parent="mainBody", name="ViewCockpit", position=on_body([0, 1.8, -0.55]), rotation=[18, 0, 0])
     s.add("viewSide", [], parent="bike", name="ViewSide", position=[2.6, 1.1, 0.8], rotation=[10, -105, 0])
     rider(s, "mainBody", "bike")
     sound(s, "soundIdle", "rumble", True, True, 1)
