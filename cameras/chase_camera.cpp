@@ -18,6 +18,7 @@ constexpr float kTopSpeed = 70;         // m/s at which the view is widest and c
 constexpr float kRestDistance = 7.5f;   // metres behind the look point at rest
 constexpr float kRestFieldOfView = 55;  // degrees
 constexpr float kFieldOfViewGain = 17;  // degrees added at top speed
+constexpr float kCreepSpeed = 0.5f;     // m/s: slower than this the camera follows the heading
 
 float speedShare(float speed) { return std::min(speed / kTopSpeed, 1.0f); }
 }  // namespace
@@ -56,11 +57,13 @@ void CarCamera::onLateFrame() {
   if (auto* camera = getComponent<platform::Camera>())
     camera->fieldOfView = fieldOfViewAt(speed) + player_view::fieldOfViewChange();
 
+  // At rest, or creeping (a car rolling back a little on a start slope), there is no direction of
+  // travel worth following: the car's heading stands in for it, so the camera waits behind the
+  // car instead of sitting on its look point or swinging round to its nose.
+  bool creeping = prevVelocity.magnitude() < kCreepSpeed;
   currentVelocity = currentVelocity.normalized();
-  // At rest there is no direction of travel: the car's heading stands in for it, so the camera
-  // waits behind the car instead of sitting on its look point.
   Vec3 travel = currentVelocity;
-  if (travel == Vec3{}) {
+  if (creeping || travel == Vec3{}) {
     Vec3 heading = target->root().forward();
     travel = Vec3{heading.x, 0, heading.z}.normalized();
   }

@@ -98,15 +98,20 @@ class MeshData:
         return {"vertices": self.vertices, "triangles": self.triangles, "uv": self.uv}
 
 
-def ribbon_road(s, id, centre, height, width=10, kerb=0.7, color=ASPHALT):
+def ribbon_road(s, id, centre, height, width=10, kerb=0.7, color=ASPHALT, closed=False):
     """A continuous road along a centre line of (x, z) points, laid on the ground given by
-    height(x, z), with red and white kerbs standing a little proud along both edges."""
+    height(x, z), with red and white kerbs standing a little proud along both edges. A closed
+    road runs on from the last point back to the first."""
     road, kerbs = MeshData(), MeshData()
     across = [-0.5, -0.25, 0, 0.25, 0.5]
     dist = 0.0
     rows = []
-    for i, (x, z) in enumerate(centre):
-        (ax, az), (bx, bz) = centre[max(i - 1, 0)], centre[min(i + 1, len(centre) - 1)]
+    n = len(centre)
+    for i, (x, z) in enumerate(centre + centre[:1] if closed else centre):
+        if closed:
+            (ax, az), (bx, bz) = centre[(i - 1) % n], centre[(i + 1) % n]
+        else:
+            (ax, az), (bx, bz) = centre[max(i - 1, 0)], centre[min(i + 1, n - 1)]
         l = math.hypot(bx - ax, bz - az) or 1.0
         rx, rz = (bz - az) / l, -(bx - ax) / l  # to the right of the direction of travel
         if i:

@@ -348,8 +348,9 @@ def countdown():
     sun(s, rotation=(55, -10, 0))
     ground(s, 500, "grass", GRASS, scale=60)
     ring = [(math.cos(a / 40 * 2 * math.pi) * 70, math.sin(a / 40 * 2 * math.pi) * 50 + 50) for a in range(40)]
-    for i in range(len(ring)):
-        road(s, f"loop{i}", ring[i], ring[(i + 1) % len(ring)], width=12, markings=False)
+    # One continuous road round the loop, on the flat ground.
+    fine = [(math.cos(a / 160 * 2 * math.pi) * 70, math.sin(a / 160 * 2 * math.pi) * 50 + 50) for a in range(160)]
+    ribbon_road(s, "loop", fine, lambda x, z: 0.0, width=12, closed=True)
     s.add("coins", [])
     for i in range(32):
         x, z = ring[(i * 5 // 4 + 2) % len(ring)]

@@ -86,6 +86,14 @@ TEST(ChaseCamera, ReversingPutsTheCameraInFrontOfTheNose) {
   EXPECT_NEAR(s.camPos().z, s.look().z + CarCamera::trailingDistance(5), 1e-3f);
 }
 
+TEST(ChaseCamera, CreepingBackwardsItStaysBehindTheCarsHeading) {
+  // A car rolling back a little on a slope at the start: the camera stays behind it, looking at
+  // its tail, not at its nose.
+  ChaseScene s({0, 0, -0.2f});
+  s.seconds(2);
+  EXPECT_LT(s.camPos().z, s.look().z - 7);
+}
+
 TEST(ChaseCamera, AtRestFromTheStartItStandsBehindTheCarsHeading) {
   for (float yaw : {0.0f, 90.0f, 225.0f}) {
     ChaseScene s({0, 0, 0});
