@@ -127,8 +127,13 @@ void Skidmarks::rebuild() {
     a.normals[v + 2] = a.normals[v + 3] = cur.normal;
     a.tangents[v] = a.tangents[v + 1] = last.tangent;
     a.tangents[v + 2] = a.tangents[v + 3] = cur.tangent;
-    a.colors[v] = a.colors[v + 1] = Color(0, 0, 0, last.intensity);
-    a.colors[v + 2] = a.colors[v + 3] = Color(0, 0, 0, cur.intensity);
+    // Each colour made once, then stored whole: built in place and copied on, it would be read back
+    // before its parts had landed.
+    const Color lastColor(0, 0, 0, last.intensity), curColor(0, 0, 0, cur.intensity);
+    a.colors[v] = lastColor;
+    a.colors[v + 1] = lastColor;
+    a.colors[v + 2] = curColor;
+    a.colors[v + 3] = curColor;
     if (s >= same) {
       a.uv[v] = Vec2(0, 0);
       a.uv[v + 1] = Vec2(1, 0);
