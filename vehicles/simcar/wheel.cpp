@@ -29,11 +29,21 @@ float clamp01f(float v) {
   return 0.0f > r ? 0.0f : r;
 }
 
-// The steering rotation: Quat::angleAxis(degrees, up) worked out without normalising the axis.
+// Quat::angleAxis(degrees, up) and (degrees, right), worked out without normalising the axis.
 Quat aboutUp(float degrees) {
   const float h = degrees * kDeg2Rad * 0.5f;
   const float s = std::sin(h);
   return {0.0f * s, s, 0.0f * s, std::cos(h)};
+}
+Quat aboutRight(float degrees) {
+  const float h = degrees * kDeg2Rad * 0.5f;
+  const float s = std::sin(h);
+  return {s, 0.0f * s, 0.0f * s, std::cos(h)};
+}
+// The wheel model's turn, Quat::euler(spin, steer, 0) (no roll: angleAxis(0, forward) is the
+// identity quaternion), made every step.
+Quat modelTurn(float spinDegrees, float steerDegrees) {
+  return aboutUp(steerDegrees) * aboutRight(spinDegrees) * Quat(0, 0, 0, 1);
 }
 
 using LaneIndex = int __attribute__((vector_size(16)));
@@ -108,7 +118,7 @@ Wheel::Tyre::Tyre(const Wheel& w, float Fz, float slipAngle)
       uA(slipAngle / w.maxAngle),
       uA2(uA * uA),
       tangent(lanes(cross(Vec3(1, 0, 0), w.groundNormal))),
-      back(lanes(-direction(w.localVelo))) {}
+      localVelo(w.localVelo) {}
 
 // The friction circle on one load's curve: the unit curves are both read off the longitudinal one.
 [[gnu::always_inline]] inline Lanes Wheel::Tyre::force(float slip) const {
@@ -120,7 +130,7 @@ Wheel::Tyre::Tyre(const Wheel& w, float Fz, float slipAngle)
   const float Flat = F[0], Flong = F[1];
   if (slip < -0.8f) {
     // Much slower than the road, as when locked: the whole force opposes the wheel's motion.
-    return back * (std::fabs(uA / p * Flat) + std::fabs(uS / p * Flong));
+    return lanes(-direction(localVelo)) * (std::fabs(uA / p * Flat) + std::fabs(uS / p * Flong));
   }
   const Lanes side{1, 0, 0, 0};
   return side * (uA / p * Flat) + tangent * (uS / p * Flong);
@@ -291,7 +301,7 @@ void Wheel::onFixedStep() {
   rotation += angularVelocity * dt;
   if (Object* m = model.get()) {
     m->transform().setLocalPosition(Vec3(0, (compression - 1) * suspensionTravel, 0));
-    m->transform().setLocalRotation(Quat::euler(rotation * 57.29578f, maxSteeringAngle * steering, 0));
+    m->transform().setLocalRotation(modelTurn(rotation * 57.29578f, maxSteeringAngle * steering));
   }
 }
 

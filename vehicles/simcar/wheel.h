@@ -123,7 +123,7 @@ class Wheel : public platform::Component {
     float maxSlip, maxAngle;
     float uA, uA2;  // the slip angle in units of the peak, and its square
     Lanes tangent;  // forward along the ground, in the steered wheel frame
-    Lanes back;     // against the wheel's motion, for a locked wheel
+    platform::Vec3 localVelo;
   };
   float slipRatioOf(platform::Vec3 velo, platform::Vec3 fwd, float spin) const;
   float slipRatioAt(float roadSpeed, float spin) const;  // roadSpeed: m/s along the wheel
