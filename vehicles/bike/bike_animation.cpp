@@ -1,6 +1,7 @@
 #include "vehicles/bike/bike_animation.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
@@ -54,16 +55,51 @@ void BikeAnimation::onCreate() {
   }
   DisableRagdoll(true);  // undone by the first frame
   // The parts only meet through their joints (a thigh pushing against the torso would tear him
-  // apart), and never his own bike: thrown, he starts inside its body.
+  // apart), and his own bike only once he is clear of it (meetBike).
   if (Transform* p = player.get()) {
     std::vector<Collider*> parts = p->gameObject().getComponentsInChildren<Collider>(true);
     for (size_t i = 0; i < parts.size(); ++i)
       for (size_t j = i + 1; j < parts.size(); ++j) Physics::ignoreCollision(*parts[i], *parts[j]);
+    parts_.assign(parts.begin(), parts.end());
     if (Transform* bike = myBike.get())
       for (Collider* c : bike->gameObject().getComponentsInChildren<Collider>(true))
-        if (std::find(parts.begin(), parts.end(), c) == parts.end())
-          for (Collider* part : parts) Physics::ignoreCollision(*part, *c);
+        if (std::find(parts.begin(), parts.end(), c) == parts.end()) bikeColliders_.emplace_back(c);
   }
+  meetsBike_ = true;
+  meetBike(false);
+}
+
+void BikeAnimation::meetBike(bool meet) {
+  if (meetsBike_ == meet) return;
+  meetsBike_ = meet;
+  for (const Ref<Collider>& part : parts_)
+    for (const Ref<Collider>& c : bikeColliders_)
+      if (part && c) Physics::ignoreCollision(*part, *c, !meet);
+}
+
+bool BikeAnimation::clearOfBike() const {
+  // Each part as a ball about its bounds' centre (its largest half size: never smaller than the
+  // part) against the bike's box and wheel balls in their own frames.
+  for (const Ref<Collider>& part : parts_) {
+    if (!part || !part->enabled()) continue;
+    Bounds b = part->bounds();
+    float r = std::max({b.extents.x, b.extents.y, b.extents.z});
+    for (const Ref<Collider>& c : bikeColliders_) {
+      if (!c || !c->enabled()) continue;
+      Transform& t = c->transform();
+      if (auto* box = dynamic_cast<BoxCollider*>(c.get())) {
+        Vec3 p = t.inverseTransformPoint(b.center) - box->center(), h = box->size() * 0.5f;
+        Vec3 out{std::max(std::fabs(p.x) - h.x, 0.0f), std::max(std::fabs(p.y) - h.y, 0.0f),
+                 std::max(std::fabs(p.z) - h.z, 0.0f)};
+        if (out.magnitude() < r) return false;
+      } else if (auto* ball = dynamic_cast<SphereCollider*>(c.get())) {
+        if ((t.transformPoint(ball->center()) - b.center).magnitude() < r + ball->radius()) return false;
+      } else {
+        return false;  // a shape not measured here: he stays passing through
+      }
+    }
+  }
+  return true;
 }
 
 bool BikeAnimation::impact() const {
@@ -108,6 +144,7 @@ void BikeAnimation::onFrame() {
     bike->crash = true;
     timer = RestTime;
   }
+  if (timer != 0 && !meetsBike_ && clearOfBike()) meetBike(true);
 
   if (timer == 0) {
     if (anim) anim->setEnabled(true);
@@ -115,6 +152,7 @@ void BikeAnimation::onFrame() {
     if (Transform* body = bike->bikeSetting.MainBody.get()) rider->setParent(body, false);
     rider->setLocalPosition(myPosition);
     rider->setLocalRotation(myRotation);
+    meetBike(false);
     if (bike->crash) {
       if (RigidBody* rb = bikeRigidbody.get()) {
         rb->addForce({0, kRecoveryLift, 0}, ForceMode::Force);

@@ -4,14 +4,17 @@
 // kinematics keeps his hands on the grips and his feet on the pegs. When the front of the bike
 // runs into something above speed 50 he is thrown off as a rag doll and the bike is marked
 // crashed; after the rest time he is back in the saddle and the bike is set upright.
+#include <vector>
 #include "platform/core/component.h"
 #include "platform/core/lifetime.h"
 #include "platform/math/quaternion.h"
+
 #include "platform/math/vector.h"
 
 namespace platform {
 class Animator;
 class AudioSource;
+class Collider;
 class RigidBody;
 template <class T>
 class TypeBuilder;
@@ -49,6 +52,10 @@ class BikeAnimation : public platform::Component {
 
  private:
   bool impact() const;
+  // Thrown, he starts inside his bike's body, so his parts pass through it until they are clear
+  // of it; from then on he lands on it, not in it. Back in the saddle they pass through again.
+  void meetBike(bool meet);
+  bool clearOfBike() const;
 
   platform::Ref<platform::RigidBody> bikeRigidbody;
   platform::Ref<BikeControl> BikeScript;
@@ -62,4 +69,6 @@ class BikeAnimation : public platform::Component {
   // The switch's last setting: riding sets it every frame, and walking the parts costs.
   bool ragdollKnown_ = false;
   bool ragdollOn_ = false;
+  std::vector<platform::Ref<platform::Collider>> parts_, bikeColliders_;
+  bool meetsBike_ = false;
 };
