@@ -1,14 +1,16 @@
 // The motorbike's cost, set up as the headless runner sets up a run (every system, frames of
 // 1/60 s, 0.02 s physics steps, prefabs from the assets folder).
 //  - BM_FourRiddenBikes: four bikes with their riders on flat ground, ridden by a script (circles
-//    at about 60, a boost every 15 s); multiple of real time and heap allocations per fixed step once
-//    under way.
+//    50 m round their own starts at about 60, a boost every 15 s); multiple of real time and heap
+//    allocations per fixed step once under way, with the bikes' mean and lowest speed and the share
+//    of the time spent thrown off (0 when they all ride throughout).
 //  - BM_RagdollInTheAir: one physics step with a thrown rider floating free (no gravity, nothing
 //    to hit: joints and integration only), less the same step once the rider is gone; the
 //    difference is the rag doll's cost per step.
 //   bench/bike_bench --benchmark_min_time=5
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -32,7 +34,12 @@ using namespace platform;
 
 long fixedSteps(Engine& engine) { return std::lround(engine.time().fixedTime / engine.timeSettings().fixedDeltaTime); }
 
-// Flat ground with `bikes` bikes side by side, 30 m apart, and a camera looking on.
+constexpr float kSpacing = 150;  // m between the bikes' starts
+constexpr float kCircle = 50;    // m, radius of the circle each rides round its start
+
+Vec3 home(int i) { return {static_cast<float>(i) * kSpacing - 225, 0, 0}; }
+
+// Flat ground with `bikes` bikes side by side, each with room for its circle, and a camera.
 std::string writeScene(int bikes, float height) {
   std::string objects = R"({"id": "ground", "position": [0, -0.5, 0], "scale": [4000, 1, 4000], "tag": "street",
     "components": [{"type": "MeshFilter", "mesh": "box"}, {"type": "MeshRenderer", "texture": "asphalt"},
@@ -41,22 +48,44 @@ std::string writeScene(int bikes, float height) {
     "components": [{"type": "Camera"}, {"type": "AudioListener"}]})";
   for (int i = 0; i < bikes; ++i)
     objects += R"(, {"prefab": "prefabs/bike.json", "id": "bike)" + std::to_string(i) + R"(", "position": [)" +
-               std::to_string(i * 30 - 45) + ", " + std::to_string(height) + ", 0]}";
+               std::to_string(home(i).x) + ", " + std::to_string(height) + ", 0]}";
   auto path = std::filesystem::temp_directory_path() / ("skidline_bike_bench_" + std::to_string(bikes) + ".json");
   std::ofstream(path) << R"({"objects": [)" << objects << "]}";
   return path.string();
 }
 
-// The script: each bike rides its own pattern of throttle, bends and boosts.
-void ride(const std::vector<BikeControl*>& bikes, long frame) {
+// The script: each bike rides its own pattern of throttle, bends and boosts; `riding` sums up
+// how they ride.
+struct Riding {
+  long crashed = 0;  // bike-frames thrown off
+  double speed = 0;  // sum over bike-frames
+  float slowest = 1e9f;
+};
+void ride(const std::vector<BikeControl*>& bikes, long frame, Riding* riding = nullptr) {
   int i = 0;
   for (BikeControl* b : bikes) {
     b->controlMode = ControlMode::touch;
     const long t = frame / 60 + i * 3;  // seconds, offset per bike
-    // Circles at about 60, half of them each way, so every bike stays near its start.
+    // Circles round its start at about 60, half of them each way: steered towards the circle's
+    // tangent, and back onto the circle when off it, so the bikes neither meet nor wander.
     b->accelFwd = b->speed < 60 ? 1.0f : 0.0f;
-    b->steerAmount = i % 2 ? 0.6f : -0.6f;
+    Vec3 out = b->transform().position() - home(i);
+    out.y = 0;
+    const float d = out.magnitude();
+    const Vec3 radial = d > 1e-3f ? out / d : Vec3(1, 0, 0);
+    const float turn = i % 2 ? 1.0f : -1.0f;  // right or left
+    const Vec3 tangent = Vec3(radial.z, 0, -radial.x) * turn;
+    const Vec3 want = tangent + radial * std::clamp((kCircle - d) / kCircle, -1.0f, 1.0f);
+    Vec3 ahead = b->transform().forward();
+    ahead.y = 0;
+    const float error = std::atan2(cross(ahead, want).y, dot(ahead, want)) * 57.29578f;  // degrees, + right
+    b->steerAmount = std::clamp(error / 20, -1.0f, 1.0f);
     b->shift = t % 15 == 0;
+    if (riding) {
+      riding->crashed += b->crash ? 1 : 0;
+      riding->speed += b->speed;
+      riding->slowest = std::min(riding->slowest, b->speed);
+    }
     ++i;
   }
 }
@@ -75,10 +104,11 @@ void BM_FourRiddenBikes(benchmark::State& state) {
     run.frame();
   }
   long frames = 0;
+  Riding riding;
   const long stepsBefore = fixedSteps(run.engine());
   const long allocationsBefore = bench::allocationCount();
   for (auto _ : state) {
-    ride(bikes, frame++);
+    ride(bikes, frame++, &riding);
     run.frame();
     ++frames;
   }
@@ -86,14 +116,11 @@ void BM_FourRiddenBikes(benchmark::State& state) {
   const long steps = fixedSteps(run.engine()) - stepsBefore;
   state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(frames) * bench::kFrame, benchmark::Counter::kIsRate);
   state.counters["allocsPerStep"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0;
-  float speed = 0;
-  int thrown = 0;
-  for (BikeControl* b : bikes) {
-    speed += b->speed / 4;
-    thrown += b->crash ? 1 : 0;
-  }
-  state.counters["meanSpeed"] = speed;
-  state.counters["crashed"] = thrown;
+  // The bikes must be riding, not lying by a wall or by each other.
+  const double bikeFrames = static_cast<double>(frames * static_cast<long>(bikes.size()));
+  state.counters["meanSpeed"] = bikeFrames > 0 ? riding.speed / bikeFrames : 0;
+  state.counters["slowest"] = riding.slowest;
+  state.counters["crashedShare"] = bikeFrames > 0 ? static_cast<double>(riding.crashed) / bikeFrames : 0;
 }
 BENCHMARK(BM_FourRiddenBikes)->Unit(benchmark::kMicrosecond);
 
@@ -113,13 +140,17 @@ void BM_RagdollInTheAir(benchmark::State& state) {
     state.SkipWithError("no rider or no physics");
     return;
   }
-  // Thrown: off the bike, limp, tumbling slowly.
+  // Thrown: off the bike, limp, tumbling slowly; without drag, so the tumble never dies down and
+  // the parts never fall asleep while measured.
   Transform& body = rider->transform();
   body.setParent(nullptr, true);
   rider->DisableRagdoll(true);
   if (Animator* a = body.gameObject().getComponent<Animator>()) a->setEnabled(false);
   rider->setEnabled(false);
-  for (RigidBody* part : body.gameObject().getComponentsInChildren<RigidBody>()) part->setAngularVelocity({1, 2, 0.5f});
+  for (RigidBody* part : body.gameObject().getComponentsInChildren<RigidBody>()) {
+    part->setAngularDrag(0);
+    part->setAngularVelocity({1, 2, 0.5f});
+  }
   physics->fixedStep(bench::kFixedStep);
   long steps = 0;
   const auto withStart = std::chrono::steady_clock::now();

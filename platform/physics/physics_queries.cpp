@@ -151,7 +151,7 @@ uint32_t physicsMatrixVersion() { return settings().version; }
 static bool nearestHit(PhysicsWorld& world, Vec3 origin, Vec3 dir, float maxDistance, uint32_t mask, bool triggers,
                        const RigidBody* ignore, RaycastHit* hit) {
   if (!rayArgs(origin, dir, maxDistance)) return false;
-  world.sync();
+  world.syncForQueries();
   btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
   NearestRay cb(mask, triggers, from, to, ignore);
   exactRayTest(world.state().world, from, to, cb);
@@ -170,7 +170,7 @@ size_t PhysicsWorld::raycastAll(Vec3 origin, Vec3 dir, float maxDistance, uint32
                                 std::vector<RaycastHit>& hits, const Transform* skipRoot) {
   hits.clear();
   if (!rayArgs(origin, dir, maxDistance)) return 0;
-  sync();
+  syncForQueries();
   btVector3 from = toBt(origin), to = toBt(origin + dir * maxDistance);
   AllRays cb(mask, wantsTriggers(q), hits, from, to, maxDistance, skipRoot);
   exactRayTest(state_->world, from, to, cb);
@@ -189,7 +189,7 @@ size_t PhysicsWorld::raycastAll(Vec3 origin, Vec3 dir, float maxDistance, uint32
 bool PhysicsWorld::sphereCast(Vec3 origin, float radius, Vec3 dir, float maxDistance, uint32_t mask, QueryTriggerInteraction q,
                               RaycastHit* hit) {
   if (!rayArgs(origin, dir, maxDistance) || !std::isfinite(radius) || radius <= 0) return false;
-  sync();
+  syncForQueries();
   btSphereShape sphere(radius);
   btTransform from(btQuaternion::getIdentity(), toBt(origin));
   btTransform to(btQuaternion::getIdentity(), toBt(origin + dir * maxDistance));

@@ -427,9 +427,10 @@ void PhysicsWorld::rebuildBody(RigidBody& rb, Collider* without) {
   if (kinematic) {
     flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     b.setMassProps(0, btVector3(0, 0, 0));
-    // Without a shape it meets nothing: Bullet leaves it out of its bounds and motion passes (a
-    // rag doll carried on its animation, colliders off). Its pose is still pushed for its joints.
-    b.forceActivationState(n > 0 ? DISABLE_DEACTIVATION : DISABLE_SIMULATION);
+    // Without a shape it meets nothing: asleep, Bullet leaves it out of its bounds and motion
+    // passes (a rag doll carried on its animation, colliders off). Its pose is still pushed each
+    // step, for its joints.
+    b.forceActivationState(n > 0 ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   } else {
     b.setMassProps(m, toBt(inertia));
     btVector3 inv(inertia.x > 0 ? 1 / inertia.x : 0, inertia.y > 0 ? 1 / inertia.y : 0, inertia.z > 0 ? 1 / inertia.z : 0);
@@ -437,8 +438,7 @@ void PhysicsWorld::rebuildBody(RigidBody& rb, Collider* without) {
     if (any(c & RigidbodyConstraints::FreezeRotationY)) inv.setY(0);
     if (any(c & RigidbodyConstraints::FreezeRotationZ)) inv.setZ(0);
     b.setInvInertiaDiagLocal(inv);
-    if (b.getActivationState() == DISABLE_DEACTIVATION || b.getActivationState() == DISABLE_SIMULATION)
-      b.forceActivationState(ACTIVE_TAG);
+    if (b.getActivationState() == DISABLE_DEACTIVATION) b.forceActivationState(ACTIVE_TAG);
   }
   b.setCollisionFlags(flags);
   b.setFlags(any(c & RigidbodyConstraints::FreezeRotation) ? 0 : BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
@@ -563,11 +563,11 @@ void PhysicsWorld::readdAll() {
     }
 }
 
-void PhysicsWorld::pushPoses() {
+void PhysicsWorld::pushPoses(bool shapeless) {
   WorldState& s = *state_;
   for (RigidBody* rb : s.bodies) {
     BodyState& bs = *rb->state();
-    if (!bs.inWorld) continue;
+    if (!bs.inWorld || (!shapeless && bs.children.empty())) continue;
     if (rb->gameObject().layer() != bs.tag.layer) {
       rebuildBody(*rb);
       continue;
@@ -605,7 +605,10 @@ void PhysicsWorld::pushPoses() {
   }
 }
 
-void PhysicsWorld::sync() {
+void PhysicsWorld::sync() { syncWith(true); }
+void PhysicsWorld::syncForQueries() { syncWith(false); }
+
+void PhysicsWorld::syncWith(bool shapeless) {
   WorldState& s = *state_;
   bool rebuilt = false;
   if (s.matrixVersion != physicsMatrixVersion()) {
@@ -629,9 +632,11 @@ void PhysicsWorld::sync() {
     }
   // Every query syncs first; while nothing anywhere has moved since the last push, Bullet's poses
   // are current and the walk over every body and collider is skipped.
-  if (!rebuilt && s.posesPushedAt == Transform::sceneChanges()) return;
-  pushPoses();
-  s.posesPushedAt = Transform::sceneChanges();
+  const uint64_t now = Transform::sceneChanges();
+  if (!rebuilt && (s.posesPushedAt == now || (!shapeless && s.shapePosesPushedAt == now))) return;
+  pushPoses(shapeless);
+  s.shapePosesPushedAt = now;
+  if (shapeless) s.posesPushedAt = now;
 }
 
 // ------------------------------------------------------------------ stepping

@@ -37,6 +37,9 @@ class PhysicsWorld : public EngineSystem {
   // Brings the simulation in line with the scene (new, changed or moved colliders and bodies).
   // Steps and queries do this by themselves.
   void sync();
+  // The same for a query: bodies without colliders, which no query meets, are brought in line
+  // at the next step instead.
+  void syncForQueries();
 
   // Queries (see Physics for the meaning of the arguments).
   bool raycast(Vec3 origin, Vec3 direction, float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers,
@@ -74,7 +77,8 @@ class PhysicsWorld : public EngineSystem {
   void rebuildBody(RigidBody& body, Collider* without = nullptr);
   void sprungMassesChanged(RigidBody& body);
   void readdAll();
-  void pushPoses();
+  void pushPoses(bool shapeless);
+  void syncWith(bool shapeless);
   void runWheels(float dt);
   void collectContacts();
   void deliver(const struct ContactPair& pair, int phase);

@@ -197,6 +197,7 @@ TEST_P(BikeCrash, IntoAWallThrowsTheRiderWhoIsBackInTheSaddle5sLater) {
   EXPECT_EQ(riderRoot().parent(), bike->bikeSetting.MainBody.get());
   EXPECT_GT(tumbling, -kTumbleSink) << "a limb may dip into the ground for a step while he tumbles";
   EXPECT_GT(lowest, -kLyingSink) << "lying, no part sinks far into the ground";
+  EXPECT_LT(lowest, kLyingSink) << "he lies on the road, not frozen where he was thrown";
   EXPECT_LT(widest, kImpactStretch) << "the joints give a little in the blow and no more";
   EXPECT_LT(settled, 0.03f) << "lying, the parts are joined again";
   t->step(60);
