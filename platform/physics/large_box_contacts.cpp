@@ -10,6 +10,9 @@ namespace {
 constexpr btScalar kLargeHalfSize = 20;
 // Room round the smaller shape's bounds that the part of the box keeps, at least.
 constexpr btScalar kMinRoom = 0.5f;
+// How far from the slab contacts are kept: the solver lets a shape close such a gap in one step
+// and no more, so a limb swinging fast at the ground stops on it instead of a step's travel in.
+constexpr btScalar kLookAhead = 0.15f;
 
 bool isBox(const btCollisionObjectWrapper* w) { return w->getCollisionShape()->getShapeType() == BOX_SHAPE_PROXYTYPE; }
 
@@ -48,6 +51,8 @@ class PatchAlgorithm : public btConvexConvexAlgorithm {
     btCollisionObjectWrapper partWrap(boxWrap->m_parent, &part, boxWrap->getCollisionObject(), partT, boxWrap->m_partId,
                                       boxWrap->m_index);
     btConvexConvexAlgorithm::processCollision(boxFirst ? &partWrap : w0, boxFirst ? w1 : &partWrap, info, out);
+    if (btPersistentManifold* m = out->getPersistentManifold())
+      if (m->getContactBreakingThreshold() < kLookAhead) m->setContactBreakingThreshold(kLookAhead);
   }
 };
 

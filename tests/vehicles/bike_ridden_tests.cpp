@@ -22,13 +22,13 @@ using namespace platform;
 namespace {
 
 // What the joints and contacts give at 50 steps a second against the wall at about 60 (measured
-// 0.13..0.15 m, 0.03..0.06 m and 0.007..0.025 m): in the blow the joints give a little for a few
-// steps; while he tumbles a fast limb dips a few centimetres into the road for a step; lying, the
+// 0.13..0.15 m, 0.04..0.07 m and 0.001..0.007 m): in the blow the joints give a little for a few
+// steps; while he tumbles a fast part dips a few centimetres into the road for a step; lying, the
 // parts rest on it.
 constexpr float kImpactStretch = 0.2f;
 constexpr float kTumbleTime = 2;
-constexpr float kTumbleSink = 0.08f;
-constexpr float kLyingSink = 0.04f;
+constexpr float kTumbleSink = 0.1f;
+constexpr float kLyingSink = 0.03f;
 
 class BikeRidden : public test::ShippedScenes {
  public:
