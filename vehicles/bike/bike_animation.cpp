@@ -77,27 +77,54 @@ void BikeAnimation::meetBike(bool meet) {
       if (part && c) Physics::ignoreCollision(*part, *c, !meet);
 }
 
+namespace {
+// A part's shape as a few balls (world centre, radius): a capsule's two end balls and its middle,
+// a ball, or a box's centre, corners and face centres.
+template <class F>
+void shapeBalls(const Collider& c, F&& fn) {
+  const Transform& t = c.transform();
+  if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
+    Vec3 axis;
+    axis[cap->direction()] = std::max(cap->height() / 2 - cap->radius(), 0.0f);
+    for (float k : {-1.0f, 0.0f, 1.0f}) fn(t.transformPoint(cap->center() + axis * k), cap->radius());
+  } else if (auto* ball = dynamic_cast<const SphereCollider*>(&c)) {
+    fn(t.transformPoint(ball->center()), ball->radius());
+  } else if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+    Vec3 h = box->size() * 0.5f;
+    for (int x = -1; x <= 1; ++x)
+      for (int y = -1; y <= 1; ++y)
+        for (int z = -1; z <= 1; ++z)
+          if (x * y * z != 0 || (x == 0) + (y == 0) + (z == 0) >= 2)
+            fn(t.transformPoint(box->center() + Vec3{h.x * x, h.y * y, h.z * z}), 0.0f);
+  } else {
+    Bounds b = c.bounds();
+    fn(b.center, std::max({b.extents.x, b.extents.y, b.extents.z}));
+  }
+}
+
+// Whether a ball reaches into the bike's box or wheel ball.
+bool reaches(const Collider& c, Vec3 p, float r) {
+  const Transform& t = c.transform();
+  if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+    Vec3 q = t.inverseTransformPoint(p) - box->center(), h = box->size() * 0.5f;
+    Vec3 out{std::max(std::fabs(q.x) - h.x, 0.0f), std::max(std::fabs(q.y) - h.y, 0.0f), std::max(std::fabs(q.z) - h.z, 0.0f)};
+    return out.magnitude() < r;
+  }
+  if (auto* ball = dynamic_cast<const SphereCollider*>(&c))
+    return (t.transformPoint(ball->center()) - p).magnitude() < r + ball->radius();
+  return true;  // a shape not measured here: he stays passing through
+}
+}  // namespace
+
 bool BikeAnimation::clearOfBike() const {
-  // Each part as a ball about its bounds' centre (its largest half size: never smaller than the
-  // part) against the bike's box and wheel balls in their own frames.
   for (const Ref<Collider>& part : parts_) {
     if (!part || !part->enabled()) continue;
-    Bounds b = part->bounds();
-    float r = std::max({b.extents.x, b.extents.y, b.extents.z});
-    for (const Ref<Collider>& c : bikeColliders_) {
-      if (!c || !c->enabled()) continue;
-      Transform& t = c->transform();
-      if (auto* box = dynamic_cast<BoxCollider*>(c.get())) {
-        Vec3 p = t.inverseTransformPoint(b.center) - box->center(), h = box->size() * 0.5f;
-        Vec3 out{std::max(std::fabs(p.x) - h.x, 0.0f), std::max(std::fabs(p.y) - h.y, 0.0f),
-                 std::max(std::fabs(p.z) - h.z, 0.0f)};
-        if (out.magnitude() < r) return false;
-      } else if (auto* ball = dynamic_cast<SphereCollider*>(c.get())) {
-        if ((t.transformPoint(ball->center()) - b.center).magnitude() < r + ball->radius()) return false;
-      } else {
-        return false;  // a shape not measured here: he stays passing through
-      }
-    }
+    bool clear = true;
+    shapeBalls(*part, [&](Vec3 p, float r) {
+      for (const Ref<Collider>& c : bikeColliders_)
+        if (c && c->enabled() && reaches(*c, p, r)) clear = false;
+    });
+    if (!clear) return false;
   }
   return true;
 }
