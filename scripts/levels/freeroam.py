@@ -4,7 +4,8 @@ traction-control switch and gearbox readouts are drawn by the car itself."""
 import math
 from catalogue import FREE_MENU, FREE_SCENES
 from common import ACCENT, GOOD, INK_SOFT, PANEL, box, camera, canvas, image, ref, sun, text
-from kit import ASPHALT, BUILDING_COLOURS, GRASS, SAND, Level, building, finish_for, gate, ground, road, route, tree
+from kit import (ASPHALT, BUILDING_COLOURS, GRASS, SAND, Level, building, finish_for, gate, ground, ribbon_road,
+                 route, tree)
 from levels import hill_course
 from tour import along, clock, perimeter, rounded
 
@@ -102,8 +103,7 @@ def circuit():
     for i in range(0, len(pts), 3):
         x, z = pts[i]
         box(s, f"runoff{i}", [x, 0.005, z], [34, 0.01, 34], [0.72, 0.66, 0.55, 1], "gravel", collide=False)
-    for i in range(len(pts)):
-        road(s, f"track{i}", pts[i], pts[(i + 1) % len(pts)], width=14, markings=False)
+    flat_loop_road(s, "track", pts, 14)
     kerbs(s, "kerb", pts, 14)
     # Tyre walls far out keep the car on the circuit's land.
     for i, (x, z, l, yaw) in enumerate([(-85, 260, 280, 90), (-85, -250, 280, 90), (60, 0, 520, 0), (-230, 0, 520, 0)]):
@@ -182,10 +182,23 @@ def hill_climb():
 
 # ---------------------------------------------------------------- LF15 and the free-roam roads
 
+def flat_loop_road(s, id, pts, width):
+    """One continuous road surface round the closed loop pts on flat ground (points every 5 m at
+    most, so bends stay smooth)."""
+    fine = []
+    for (ax, az), (bx, bz) in zip(pts, pts[1:] + pts[:1]):
+        steps = max(1, math.ceil(math.hypot(bx - ax, bz - az) / 5))
+        fine += [(round(ax + (bx - ax) * k / steps, 2), round(az + (bz - az) * k / steps, 2)) for k in range(steps)]
+    ribbon_road(s, id, fine, lambda x, z: 0.0, width=width, kerb=0, closed=True, lift=0.02)
+
+
 def countryside(s, pts, width, trees=True):
-    """A closed road along pts, with trees on alternate sides where there are trees."""
-    for i in range(len(pts)):
-        road(s, f"lane{i}", pts[i], pts[(i + 1) % len(pts)], width=width, markings=(i % 2 == 0))
+    """A closed road along pts (one continuous surface, a dashed centre line), with trees on
+    alternate sides where there are trees."""
+    flat_loop_road(s, "lane", pts, width)
+    for i, ((x, z), heading) in enumerate(along(pts + [pts[0]], 16)):
+        box(s, f"laneDash{i}", [round(x, 2), 0.03, round(z, 2)], [0.25, 0.01, 3], [0.95, 0.95, 0.9, 1], collide=False,
+            rotation=[0, round(heading, 2), 0])
     if not trees:
         return
     for i, ((x, z), heading) in enumerate(along(pts + [pts[0]], 24)):

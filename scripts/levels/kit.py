@@ -98,10 +98,10 @@ class MeshData:
         return {"vertices": self.vertices, "triangles": self.triangles, "uv": self.uv}
 
 
-def ribbon_road(s, id, centre, height, width=10, kerb=0.7, color=ASPHALT, closed=False):
-    """A continuous road along a centre line of (x, z) points, laid on the ground given by
-    height(x, z), with red and white kerbs standing a little proud along both edges. A closed
-    road runs on from the last point back to the first."""
+def ribbon_road(s, id, centre, height, width=10, kerb=0.7, color=ASPHALT, closed=False, lift=0.06):
+    """A continuous road along a centre line of (x, z) points, laid `lift` metres over the ground
+    given by height(x, z), with red and white kerbs (kerb m wide; none for 0) standing a little
+    proud along both edges. A closed road runs on from the last point back to the first."""
     road, kerbs = MeshData(), MeshData()
     across = [-0.5, -0.25, 0, 0.25, 0.5]
     dist = 0.0
@@ -117,18 +117,19 @@ def ribbon_road(s, id, centre, height, width=10, kerb=0.7, color=ASPHALT, closed
         if i:
             dist += math.hypot(x - centre[i - 1][0], z - centre[i - 1][1])
         at = lambda o: (x + rx * o, z + rz * o)
-        row = [road.vert((px, height(px, pz) + 0.06, pz), (t + 0.5, dist / width))
+        row = [road.vert((px, height(px, pz) + lift, pz), (t + 0.5, dist / width))
                for t in across for px, pz in [at(t * width)]]
         sides = []
         for side in (-1, 1):
             inner, outer = at(side * width / 2), at(side * (width / 2 + kerb))
             hi, ho = height(*inner), height(*outer)
             v = dist / 12  # stripes of 1.5 m
-            sides.append([kerbs.vert((inner[0], hi + 0.06, inner[1]), (v, 0)),   # inner face
-                          kerbs.vert((inner[0], hi + 0.16, inner[1]), (v, 0.2)),
-                          kerbs.vert((inner[0], hi + 0.16, inner[1]), (v, 0.2)),  # top
-                          kerbs.vert((outer[0], ho + 0.16, outer[1]), (v, 0.8)),
-                          kerbs.vert((outer[0], ho + 0.16, outer[1]), (v, 0.8)),  # outer face
+            top = lift + 0.1
+            sides.append([kerbs.vert((inner[0], hi + lift, inner[1]), (v, 0)),   # inner face
+                          kerbs.vert((inner[0], hi + top, inner[1]), (v, 0.2)),
+                          kerbs.vert((inner[0], hi + top, inner[1]), (v, 0.2)),  # top
+                          kerbs.vert((outer[0], ho + top, outer[1]), (v, 0.8)),
+                          kerbs.vert((outer[0], ho + top, outer[1]), (v, 0.8)),  # outer face
                           kerbs.vert((outer[0], ho - 0.25, outer[1]), (v, 1))])
         rows.append((row, sides, (rx, rz)))
     for (row0, sides0, r0), (row1, sides1, _) in zip(rows, rows[1:]):
@@ -141,8 +142,9 @@ def ribbon_road(s, id, centre, height, width=10, kerb=0.7, color=ASPHALT, closed
             kerbs.quad(a[4], b[4], b[5], a[5], (-inward[0], 0, -inward[2]))
     s.add(id, [{"type": "MeshFilter", "mesh": road.json()},
                {"type": "MeshRenderer", "color": color, "texture": "asphalt"}])
-    s.add(id + "Kerbs", [{"type": "MeshFilter", "mesh": kerbs.json()},
-                         {"type": "MeshRenderer", "color": [1, 1, 1, 1], "texture": "stripes"}])
+    if kerb:
+        s.add(id + "Kerbs", [{"type": "MeshFilter", "mesh": kerbs.json()},
+                             {"type": "MeshRenderer", "color": [1, 1, 1, 1], "texture": "stripes"}])
 
 
 # The building models' paints (scripts/models), for picking the one nearest a block's colour.

@@ -350,7 +350,7 @@ def countdown():
     ring = [(math.cos(a / 40 * 2 * math.pi) * 70, math.sin(a / 40 * 2 * math.pi) * 50 + 50) for a in range(40)]
     # One continuous road round the loop, on the flat ground.
     fine = [(math.cos(a / 160 * 2 * math.pi) * 70, math.sin(a / 160 * 2 * math.pi) * 50 + 50) for a in range(160)]
-    ribbon_road(s, "loop", fine, lambda x, z: 0.0, width=12, closed=True)
+    ribbon_road(s, "loop", fine, lambda x, z: 0.0, width=12, closed=True, lift=0.02)
     s.add("coins", [])
     for i in range(32):
         x, z = ring[(i * 5 // 4 + 2) % len(ring)]
