@@ -46,12 +46,16 @@ Quat modelTurn(float spinDegrees, float steerDegrees) {
   return aboutUp(steerDegrees) * aboutRight(spinDegrees) * Quat(0, 0, 0, 1);
 }
 
-using LaneIndex = int __attribute__((vector_size(16)));
-
 Lanes lanes(Vec3 v) { return Lanes{v.x, v.y, v.z, 0}; }
 Vec3 vec(Lanes l) { return Vec3(l[0], l[1], l[2]); }
+#if defined(__clang__)
+Lanes yzx(Lanes v) { return __builtin_shufflevector(v, v, 1, 2, 0, 3); }
+Lanes zxy(Lanes v) { return __builtin_shufflevector(v, v, 2, 0, 1, 3); }
+#else
+using LaneIndex = int __attribute__((vector_size(16)));
 Lanes yzx(Lanes v) { return __builtin_shuffle(v, LaneIndex{1, 2, 0, 3}); }
 Lanes zxy(Lanes v) { return __builtin_shuffle(v, LaneIndex{2, 0, 1, 3}); }
+#endif
 // dot(a, b) summed as Vec3's dot sums it.
 float dot(Lanes a, Lanes b) {
   const Lanes p = a * b;
