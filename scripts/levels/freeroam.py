@@ -78,8 +78,10 @@ def kerbs(s, id, pts, width, every=2):
 
 
 def gates(s, loop, count, width, colour=(0.2, 0.9, 1, 1)):
-    """`count` low gates tagged "End" evenly round a loop; the car's gate counter counts each."""
-    for i, ((x, z), heading) in enumerate(along(loop + [loop[0]], perimeter(loop) / count)[:count]):
+    """`count` low gates tagged "End" evenly round a loop, half a gap on from its start (where the
+    car starts: a gate there counted before the car had moved); the car's gate counter counts each."""
+    half_gaps = along(loop + [loop[0]], perimeter(loop) / count / 2)
+    for i, ((x, z), heading) in enumerate(half_gaps[1::2][:count]):
         gate(s, f"gate{i}", (round(x, 2), 0, round(z, 2)), round(heading, 1), width, list(colour), tag="End", low=True)
 
 
