@@ -279,7 +279,10 @@ void WheelCollider::simulate(PhysicsWorld& world, float dt, const WheelGround* g
   if (groundBody && groundBody != rb) v -= groundBody->getPointVelocity(point);
 
   // Suspension: a spring about the rest point and a damper, pushing only.
-  float approach = -dot(v, up);  // compression speed
+  // Compression speed. A top sunk into the ground moves out of it only along the ground's normal:
+  // measured along a tilted strut, the body sliding over the ground would read as the strut
+  // extending and the damper would hold the body down in the ground.
+  float approach = ray.m_closestHitFraction < 0 ? -dot(v, n) : -dot(v, up);
   float force = spring_ * (compression_ - std::clamp(targetPosition_, 0.0f, 1.0f) * travel) + damper_ * approach;
   force = std::max(0.0f, std::isfinite(force) ? force : 0.0f);
   if (distance < r && approach > 0) force += m * approach / dt;  // bump stop: out of travel

@@ -184,6 +184,21 @@ TEST(PhysicsWheels, AWheelWhoseTopSankIntoTheGroundPushesTheBodyBackOut) {
     r.s.seconds(3);
     EXPECT_NEAR(r.car.body->transform().position().y, r.restHeight, 0.01f) << "back on its wheels";
   }
+  {
+    SCOPED_TRACE("sunk 0.1 m, nose down 3 degrees, sliding on at 25 m/s");
+    LowWheels r;
+    r.car.body->transform().setPositionAndRotation({0, 0, 0}, Quat::euler(3, 0, 0));
+    r.car.rigidbody->setVelocity({0, 0, 25});
+    float out = -1;  // s until every wheel's top is above the ground again
+    for (int i = 0; i < 150 && out < 0; ++i) {
+      r.s.step();
+      bool above = true;
+      for (auto* w : r.car.wheels) above = above && w->transform().position().y > 0;
+      if (above) out = (i + 1) * test::PhysicsScene::kStep;
+    }
+    EXPECT_GE(out, 0) << "still in the ground after 3 s";
+    EXPECT_LT(out, 0.5f);
+  }
   for (float speed : {15.f, 30.f}) {
     SCOPED_TRACE("a dive at " + std::to_string(speed) + " m/s");
     LowWheels r;
