@@ -422,7 +422,7 @@ def target_range():
     ground(s, 600, "sand", SAND, scale=70)
     w, south, north = RANGE_HALF_WIDTH, RANGE_SOUTH, RANGE_NORTH
     box(s, "pad", [0, 0.01, (south + north) / 2], [2 * w, 0.02, north - south], ASPHALT, "asphalt", collide=False,
-        material={"_TextureScale": 20})
+        material={"_TileMetres": 10})
     # Leaving the pad is crossing the danger line: the car's roof sensor (tagged "End") sets it off.
     danger_line(s, "dangerNorth", (0, north + 1), (2 * w + 4, 2))
     danger_line(s, "dangerSouth", (0, south - 1), (2 * w + 4, 2))

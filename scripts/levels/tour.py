@@ -263,7 +263,7 @@ def mountain_pass():
     for i in range(4):  # the rock between the legs of the switchback
         x = -90 + 22 + i * 44
         box(s, f"spur{i}", [x, 3, 15], [30, 6, 130], [0.48, 0.44, 0.4, 1], "gravel",
-            material={"_TextureScale": 16})
+            material={"_TileMetres": 6})
     end = pts[-1]
     finish_line(s, (end[0], end[1] - 12), 0, 12, "LLBWin1")
     route(s, "course", pts + [(end[0], end[1] + 2)], name="Course")
