@@ -107,15 +107,18 @@ void BM_TyreModelWheelStep(benchmark::State& state) {
 BENCHMARK(BM_TyreModelWheelStep)->Unit(benchmark::kNanosecond);
 
 // The test track's asphalt, walls and skid marks with eight coupes side by side on the start line,
-// written to a scene file of its own.
+// written to a scene file of its own (the system's temp folder, simcar_eight_cars.json; the
+// headless runner plays it too, for a dump of the same cars).
 std::string eightCarTrack() {
   Json track = Json::parse(bench::readFile(bench::assetsDir() + "/scenes/simcar_track.json"));
   Json objects = Json::array();
   for (const Json& o : track["objects"])
     if (!o.contains("prefab")) objects.push_back(o);
   for (int i = 0; i < 8; ++i)
-    objects.push_back(
-        {{"prefab", "prefabs/sim_car.json"}, {"id", "car" + std::to_string(i)}, {"position", {i * 12 - 42, 0.05, -150}}});
+    objects.push_back({{"prefab", "prefabs/sim_car.json"},
+                       {"id", "car" + std::to_string(i)},
+                       {"name", "car" + std::to_string(i)},  // a path of its own in the runner's dump
+                       {"position", {i * 12 - 42, 0.05, -150}}});
   for (Json& o : objects)
     if (o.value("id", "") == "camera") o["components"] = Json::array({{{"type", "Camera"}}, {{"type", "AudioListener"}}});
   const std::string path = (std::filesystem::temp_directory_path() / "simcar_eight_cars.json").string();
