@@ -8,12 +8,14 @@
 //   bench/arcade_bench --benchmark_min_time=10
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "bench/support/game_run.h"
 #include "bench/support/measurement.h"
@@ -57,19 +59,34 @@ void BM_EightAICarsRace(benchmark::State& state) {
 }
 BENCHMARK(BM_EightAICarsRace)->Unit(benchmark::kMicrosecond);
 
-// The course with its AI cars replaced by `cars` of them on a grid behind the start, and `boxes`
-// static boxes well off the road.
+// The course with its AI cars replaced by `cars` of them and `boxes` static boxes well off the
+// road. The cars start spread evenly round the loop, two abreast, facing along it, as a field that
+// size would run once strung out: a grid of 128 behind the start line would reach most of the
+// way round the 600 m loop and pile into itself at the first corner, measuring the crash rather
+// than the race.
 std::string scalingScene(int cars, int boxes) {
   Json scene = Json::parse(bench::readFile(coursePath()));
   Json objects = Json::array();
-  for (auto& o : scene["objects"])
+  std::vector<Vec3> loop;  // the course's waypoints, in order
+  for (auto& o : scene["objects"]) {
+    if (o.value("parent", "") == "course") loop.push_back({o["position"][0], o["position"][1], o["position"][2]});
     if (!o.contains("prefab") || o["prefab"] != "prefabs/ai_car.json") objects.push_back(o);
+  }
+  std::vector<float> along{0};
+  for (size_t k = 0; k < loop.size(); ++k) along.push_back(along.back() + (loop[(k + 1) % loop.size()] - loop[k]).magnitude());
+  const int rows = (cars + 1) / 2;
+  size_t k = 0;
   for (int i = 0; i < cars; ++i) {
+    float at = along.back() * static_cast<float>(i / 2) / static_cast<float>(std::max(rows, 1));
+    while (k + 1 < loop.size() && along[k + 1] <= at) ++k;
+    Vec3 a = loop[k], dir = (loop[(k + 1) % loop.size()] - a).normalized();
+    Vec3 right{dir.z, 0, -dir.x};
+    Vec3 p = a + dir * (at - along[k]) + right * (i % 2 ? 2.5f : -2.5f);
     Json car = {{"prefab", "prefabs/ai_car.json"},
                 {"id", "ai" + std::to_string(i + 1)},
                 {"name", "AICar" + std::to_string(i + 1)},
-                {"position", {30.0 + 5.0 * (i % 8), 0.3, -40.0 - 9.0 * (i / 8)}},
-                {"rotation", {0, 0, 0}},
+                {"position", {p.x, 0.3, p.z}},
+                {"rotation", {0, std::atan2(dir.x, dir.z) * 57.29578f, 0}},
                 {"overrides", {{"car", {{"Vehicles.Car.AIRoute", {{"circuit", {{"ref", "course"}}}}}}}}}};
     objects.push_back(car);
   }
@@ -106,6 +123,12 @@ void BM_Scaling(benchmark::State& state) {
     return;
   }
   run.frames(kWarmUpFrames);  // past the first trails' life, as in the race above
+  auto travelled = [&run] {
+    double metres = 0;
+    for (auto* route : run.engine().findObjectsOfType<Vehicles::Car::AIRoute>()) metres += route->distanceTravelled();
+    return metres;
+  };
+  const double travelledBefore = travelled();
   long frames = 0;
   double cpu = 0;
   for (auto _ : state) {
@@ -118,6 +141,12 @@ void BM_Scaling(benchmark::State& state) {
   cpuPerFrame()[{cars, boxes}] = perFrame;
   state.counters["cpu_us_per_frame"] = perFrame;
   state.counters["xRealTime"] = bench::kFrame * 1e6 / perFrame;
+  if (cars > 0 && frames >= 60) {  // (the first short round that sizes the run is too short to tell)
+    // Mean speed along the loop: the cars must be racing, not stuck in a pile.
+    double speed = (travelled() - travelledBefore) / cars / (static_cast<double>(frames) * bench::kFrame);
+    state.counters["race_speed_m_s"] = speed;
+    if (speed < 5) state.SkipWithError("the cars are not racing round the loop");
+  }
 }
 BENCHMARK(BM_Scaling)
     ->Args({0, 0})

@@ -6,6 +6,7 @@
 #include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,13 @@ struct ColliderState {
   std::vector<Collider*> ignored;  // colliders it never meets; each lists the other
 };
 
+// The static objects around a body's last sweeps (see continuous_collision.cpp).
+struct NearStatics {
+  std::vector<const btCollisionObject*> objects;
+  btVector3 lo{0, 0, 0}, hi{0, 0, 0};  // world box they were looked up for
+  uint64_t version = UINT64_MAX;       // WorldState::staticsVersion then
+};
+
 struct BodyState {
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;
@@ -88,6 +96,7 @@ struct BodyState {
   Vec3 movePosition;  // m, world: where the next step moves a kinematic body
   Quat moveRotation;
   std::vector<WheelCollider*> wheels;
+  NearStatics nearStatics;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/physics/continuous_collision.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/physics/ground_height_field.h"
 
@@ -18,6 +19,8 @@ constexpr btScalar kClearance = 0.1f;
 // The broadphase's own ray walk of a sweep may round a touch either way; the quick look around
 // it looks this much wider.
 constexpr btScalar kSweepPad = 0.01f;
+// A body looks up the static objects this far around its sweep at a time.
+constexpr btScalar kNearMargin = 10;
 
 bool sweepMeets(const ObjectTag* own, const btCollisionObject* o) {
   return o->isStaticObject() && o->hasContactResponse() && tagsCollide(own, tagOf(o));
@@ -38,19 +41,41 @@ bool clearOf(const btCollisionObject& o, const btVector3& lo, const btVector3& h
   return false;
 }
 
-// Whether any static object the sweep would test lies near the world box lo..hi, found from the
-// broadphase's own bounds (those Bullet's sweep walks) and without the sweep's cost.
-struct NearStatic : btBroadphaseAabbCallback {
-  const ObjectTag* own;
-  btVector3 lo, hi;
-  bool found = false;
-  NearStatic(const ObjectTag* tag, const btVector3& l, const btVector3& h) : own(tag), lo(l), hi(h) {}
+// Static objects (with contact response) whose bounds meet the world box lo..hi.
+struct StaticsIn : btBroadphaseAabbCallback {
+  std::vector<const btCollisionObject*>& out;
+  explicit StaticsIn(std::vector<const btCollisionObject*>& o) : out(o) {}
   bool process(const btBroadphaseProxy* proxy) override {
     auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    if (!found && sweepMeets(own, o) && !clearOf(*o, lo, hi)) found = true;
+    if (o->isStaticObject() && o->hasContactResponse()) out.push_back(o);
     return true;
   }
 };
+
+// Whether any static object the sweep would test lies near the world box lo..hi, without the
+// sweep's cost. Each body keeps the static objects around it, looked up from the broadphase
+// again when it leaves that neighbourhood or static geometry changes; any object Bullet's sweep
+// could meet has bounds that meet the box.
+bool staticNear(WorldState& world, BodyState& body, const btVector3& lo, const btVector3& hi) {
+  NearStatics& near = body.nearStatics;
+  const bool inside = near.lo.x() <= lo.x() && near.lo.y() <= lo.y() && near.lo.z() <= lo.z() && hi.x() <= near.hi.x() &&
+                      hi.y() <= near.hi.y() && hi.z() <= near.hi.z();
+  if (near.version != world.staticsVersion || !inside) {
+    const btVector3 margin(kNearMargin, kNearMargin, kNearMargin);
+    near.lo = lo - margin;
+    near.hi = hi + margin;
+    near.objects.clear();
+    StaticsIn found(near.objects);
+    world.broadphase.aabbTest(near.lo, near.hi, found);
+    near.version = world.staticsVersion;
+  }
+  for (const btCollisionObject* o : near.objects) {
+    const btBroadphaseProxy* p = o->getBroadphaseHandle();
+    if (!p || !TestAabbAgainstAabb2(p->m_aabbMin, p->m_aabbMax, lo, hi)) continue;
+    if (tagsCollide(&body.tag, tagOf(o)) && !clearOf(*o, lo, hi)) return true;
+  }
+  return false;
+}
 
 struct StaticSweep : btCollisionWorld::ClosestConvexResultCallback {
   const ObjectTag* own;
@@ -76,8 +101,10 @@ struct Touch {
 };
 
 // Where along the motion `from` -> `to` the shape (shrunk) first meets static geometry.
-Touch firstTouch(btCollisionWorld& world, const btCollisionShape* shape, const btTransform& from, const btTransform& to,
-                 const ObjectTag* tag) {
+Touch firstTouch(WorldState& state, BodyState& body, const btCollisionShape* shape, const btTransform& from,
+                 const btTransform& to) {
+  btCollisionWorld& world = state.world;
+  const ObjectTag* tag = &body.tag;
   // The box about the shape (unshrunk) at both ends of the motion holds all the sweep covers.
   btVector3 lo, hi, lo2, hi2;
   shape->getAabb(from, lo, hi);
@@ -85,9 +112,7 @@ Touch firstTouch(btCollisionWorld& world, const btCollisionShape* shape, const b
   lo.setMin(lo2);
   hi.setMax(hi2);
   const btVector3 pad(kSweepPad, kSweepPad, kSweepPad);
-  NearStatic near(tag, lo - pad, hi + pad);
-  world.getBroadphase()->aabbTest(near.lo, near.hi, near);
-  if (!near.found) return {};  // nothing the sweep could meet
+  if (!staticNear(state, body, lo - pad, hi + pad)) return {};  // nothing the sweep could meet
   StaticSweep sweep(from.getOrigin(), to.getOrigin(), tag, lo, hi);
   switch (shape->getShapeType()) {
     case BOX_SHAPE_PROXYTYPE: {
@@ -128,7 +153,7 @@ float staticGeometryShare(WorldState& world, BodyState& body, const btTransform&
   Touch nearest;
   for (int i = 0; i < compound->getNumChildShapes(); ++i) {
     const btTransform& local = compound->getChildTransform(i);
-    Touch t = firstTouch(world.world, compound->getChildShape(i), start * local, after * local, &body.tag);
+    Touch t = firstTouch(world, body, compound->getChildShape(i), start * local, after * local);
     if (t.fraction < nearest.fraction) nearest = t;
   }
   // A shape already touching where the motion starts is being pushed out by the step's contacts.

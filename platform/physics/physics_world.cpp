@@ -226,6 +226,7 @@ void PhysicsWorld::remove(Collider& c) {
   cs.live = false;
   cs.placed = false;
   if (cs.inWorld) s.world.removeCollisionObject(cs.object.get());
+  ++s.staticsVersion;
   cs.inWorld = false;
   cs.object.reset();
   std::erase(s.colliders, &c);
@@ -279,6 +280,7 @@ void PhysicsWorld::removeOwnObject(Collider& c) {
   if (cs.inWorld) state_->world.removeCollisionObject(cs.object.get());
   cs.inWorld = false;
   cs.object.reset();
+  ++state_->staticsVersion;
 }
 
 void PhysicsWorld::addOwnObject(Collider& c) {
@@ -310,6 +312,7 @@ void PhysicsWorld::addOwnObject(Collider& c) {
   state_->world.addCollisionObject(&o, c.isTrigger() ? btBroadphaseProxy::SensorTrigger : btBroadphaseProxy::StaticFilter,
                                    btBroadphaseProxy::AllFilter);
   cs.inWorld = true;
+  ++state_->staticsVersion;
 }
 
 void PhysicsWorld::assignOwners() {
@@ -344,6 +347,7 @@ void PhysicsWorld::rebuildBody(RigidBody& rb, Collider* without) {
   bs.dirty = false;
   if (!bs.body) {
     bs.compound = std::make_unique<btCompoundShape>(true, 4);
+    bs.nearStatics.objects.reserve(16);  // room for a fast body's first sweeps
     btRigidBody::btRigidBodyConstructionInfo info(rb.mass(), nullptr, bs.compound.get(), btVector3(1, 1, 1));
     bs.body = std::make_unique<btRigidBody>(info);
     bs.body->setUserPointer(&bs.tag);
@@ -600,6 +604,7 @@ void PhysicsWorld::pushPoses(bool shapeless) {
     if (p == cs.lastPosition && q == cs.lastRotation) continue;
     cs.object->setWorldTransform(btTransform(toBt(q), toBt(p + q * cs.offset)));
     s.world.updateSingleAabb(cs.object.get());
+    ++s.staticsVersion;
     cs.lastPosition = p;
     cs.lastRotation = q;
   }

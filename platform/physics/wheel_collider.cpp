@@ -100,21 +100,37 @@ struct PointGather : btBroadphaseAabbCallback {
 
 }  // namespace
 
-float WheelFrictionCurve::evaluate(float slip) const {
-  float s = std::fabs(slip);
-  if (!std::isfinite(s)) s = 1e9f;
-  float es = std::max(extremumSlip, 1e-4f);
-  float as = std::max(asymptoteSlip, es);
-  float v;
-  if (s < es)
-    v = extremumValue * smoothRise(s / es);
-  else if (s < as)
-    v = extremumValue + (asymptoteValue - extremumValue) * smoothStep((s - es) / (as - es));
-  else
-    v = asymptoteValue;
-  float k = std::isfinite(stiffness) ? std::max(stiffness, 0.0f) : 0.0f;
-  return sign(slip) * v * k;
-}
+namespace {
+
+// A friction curve with its limits clamped once, for the several evaluations of a step; the
+// values are those evaluate() gives.
+struct PreparedCurve {
+  float es, as, span, top, rise, tail, k;
+  explicit PreparedCurve(const WheelFrictionCurve& c)
+      : es(std::max(c.extremumSlip, 1e-4f)),
+        as(std::max(c.asymptoteSlip, es)),
+        span(as - es),
+        top(c.extremumValue),
+        rise(c.asymptoteValue - c.extremumValue),
+        tail(c.asymptoteValue),
+        k(std::isfinite(c.stiffness) ? std::max(c.stiffness, 0.0f) : 0.0f) {}
+  float operator()(float slip) const {
+    float s = std::fabs(slip);
+    if (!std::isfinite(s)) s = 1e9f;
+    float v;
+    if (s < es)
+      v = top * smoothRise(s / es);
+    else if (s < as)
+      v = top + rise * smoothStep((s - es) / span);
+    else
+      v = tail;
+    return sign(slip) * v * k;
+  }
+};
+
+}  // namespace
+
+float WheelFrictionCurve::evaluate(float slip) const { return PreparedCurve(*this)(slip); }
 
 WheelCollider::WheelCollider() = default;
 WheelCollider::~WheelCollider() = default;
@@ -298,7 +314,8 @@ void WheelCollider::simulate(PhysicsWorld& world, float dt, const WheelGround* g
 
   // Forward force and spin, solved together implicitly in the slip speed u = spin·r − vx.
   const float c = r * r / inertia + 1 / m;
-  auto forwardForce = [&](float u) { return load * forwardFriction.evaluate(u / denom); };
+  const PreparedCurve forwardCurve(forwardFriction), sidewaysCurve(sidewaysFriction);
+  auto forwardForce = [&](float u) { return load * forwardCurve(u / denom); };
   auto forwardSlope = [&](float u) {
     const float h = 1e-3f * denom;
     return std::max(0.0f, (forwardForce(u + h) - forwardForce(u - h)) / (2 * h));
@@ -340,12 +357,9 @@ void WheelCollider::simulate(PhysicsWorld& world, float dt, const WheelGround* g
 
   // Sideways force: opposes the sliding, no more than stops it within the step.
   float sy = std::atan2(vy, denom);
-  float fy = -load * sidewaysFriction.evaluate(sy);
-  float ky =
-      load *
-      std::max(0.0f,
-               (std::fabs(sidewaysFriction.evaluate(sy + 1e-3f)) - std::fabs(sidewaysFriction.evaluate(sy - 1e-3f))) / 2e-3f) *
-      denom / (denom * denom + vy * vy);
+  float fy = -load * sidewaysCurve(sy);
+  float ky = load * std::max(0.0f, (std::fabs(sidewaysCurve(sy + 1e-3f)) - std::fabs(sidewaysCurve(sy - 1e-3f))) / 2e-3f) *
+             denom / (denom * denom + vy * vy);
   fy /= 1 + dt * std::fabs(ky) / m;
   float fyLock = m * std::fabs(vy) / dt;
   fy = std::clamp(fy, -fyLock, fyLock);

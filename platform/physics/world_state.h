@@ -65,6 +65,7 @@ struct WorldState {
   std::vector<Joint*> joints;
   bool structureDirty = true;
   uint32_t matrixVersion = 0;
+  uint64_t staticsVersion = 0;               // counts additions, removals and moves of static objects
   uint64_t posesPushedAt = UINT64_MAX;       // Transform::sceneChanges() when the poses were last pushed
   uint64_t shapePosesPushedAt = UINT64_MAX;  // ... those of bodies with colliders and of static colliders
 
