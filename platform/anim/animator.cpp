@@ -417,9 +417,17 @@ void Animator::applyState(const AnimatorState& s, BoundState& bound, float time)
   };
   BoundClip& boundA = bound.motions[hi - 1];
   BoundClip& boundB = bound.motions[hi];
-  blendMix_.targets.clear();
-  blendMix_.collect(boundA);
-  blendMix_.collect(boundB);
+  // The same two motions as last frame pose the same objects.
+  if (blendMix_.fromA != &boundA || blendMix_.fromB != &boundB || blendMix_.versionA != boundA.version() ||
+      blendMix_.versionB != boundB.version()) {
+    blendMix_.targets.clear();
+    blendMix_.collect(boundA);
+    blendMix_.collect(boundB);
+    blendMix_.fromA = &boundA;
+    blendMix_.fromB = &boundB;
+    blendMix_.versionA = boundA.version();
+    blendMix_.versionB = boundB.version();
+  }
   boundA.apply(transform(), at(a));
   blendMix_.capture(blendMix_.a);
   boundB.apply(transform(), at(b));

@@ -153,6 +153,9 @@ class Animator : public Component {
   struct PoseMix {
     std::vector<Transform*> targets;
     std::vector<PoseSample> a, b;
+    // The clips `targets` was last collected from, with their versions.
+    const BoundClip *fromA = nullptr, *fromB = nullptr;
+    uint64_t versionA = 0, versionB = 0;
     void collect(const BoundClip& clip);
     void capture(std::vector<PoseSample>& out) const;
     void write(float weight) const;

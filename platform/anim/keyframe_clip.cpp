@@ -113,6 +113,13 @@ void KeyframeClip::apply(Transform& root, float time) const {
 }
 
 namespace {
+// Versions are unique across all bound clips, so a clip bound where another was is never taken
+// for it.
+uint64_t nextVersion() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
 // The keys of a channel around `time`, as bracket() finds them among all keys.
 bool bracketChannel(const std::vector<float>& times, float time, int& before, int& after) {
   before = after = -1;
@@ -135,6 +142,10 @@ float channelBlend(const std::vector<float>& times, int a, int b, float time) {
 
 template <class V, class Mix>
 bool sampleChannel(const std::vector<float>& times, const std::vector<V>& values, float time, Mix mix, V& out) {
+  if (times.size() == 1) {  // a held pose: the one key whatever the time
+    out = values[0];
+    return true;
+  }
   int a, b;
   if (!bracketChannel(times, time, a, b)) return false;
   if (a >= 0 && b >= 0)
@@ -146,6 +157,7 @@ bool sampleChannel(const std::vector<float>& times, const std::vector<V>& values
 }  // namespace
 
 void BoundClip::bind(const KeyframeClip& clip, Transform& root) {
+  version_ = nextVersion();
   tracks_.clear();
   for (const TransformKey& k : clip.keys) {
     Track* track = nullptr;
@@ -186,6 +198,7 @@ void BoundClip::apply(Transform& root, float time) {
       target = t.path.empty() ? &root : root.find(t.path);
       t.target = target;
       t.found = target != nullptr;
+      if (target) version_ = nextVersion();
     }
     if (!target) continue;
     auto lerp3 = [](Vec3 a, Vec3 b, float w) { return lerp(a, b, w); };

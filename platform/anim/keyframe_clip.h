@@ -3,6 +3,7 @@
 // position, a rotation (Euler degrees) and a scale of the object at `path` below the animated
 // object ("" is the object itself) at `time` seconds; values between keys are interpolated
 // (positions and scales linearly, rotations along the shortest arc).
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ class BoundClip {
   void apply(Transform& root, float time);
   // True once an object it posed is gone.
   bool lost() const;
+  // Changes whenever the objects it poses may have changed (bound again, one found late).
+  uint64_t version() const { return version_; }
   // The objects it poses, in the order the clip first keys them (missing ones left out).
   template <class F>
   void forEachTarget(F&& fn) const {
@@ -65,6 +68,7 @@ class BoundClip {
     Channel position, rotation, scale;
   };
   std::vector<Track> tracks_;
+  uint64_t version_ = 0;
 };
 
 // Moves a clip's clock on by `dt`; false when a clip that does not loop has reached its end.
