@@ -98,8 +98,9 @@ void Transform::setParent(Transform* parent, bool worldPositionStays) {
   Quat r = rotation();
   Vec3 s = lossyScale();
   if (parent_) {
+    // A child is listed once: stop at it and close the gap, keeping the others' order.
     auto& sib = parent_->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    if (auto it = std::find(sib.begin(), sib.end(), this); it != sib.end()) sib.erase(it);
   }
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);

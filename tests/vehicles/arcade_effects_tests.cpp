@@ -234,6 +234,51 @@ TEST_F(WheelTrails, EachSkidMakesItsOwnTrail) {
   EXPECT_EQ(trails(), 2);
 }
 
+// Put-away trails of several cars share one pool: a skid takes one copied from its own template,
+// and one destroyed while put away is passed over without losing track of the others.
+TEST_F(WheelTrails, ASkidTakesAPutAwayTrailOfItsOwnTemplate) {
+  ArcadeCar other = makeCar({20, 0.3f, 0});
+  seconds(0.5f);
+  WheelEffects& mine = *car.effects[0];
+  WheelEffects& theirs = *other.effects[0];
+  auto layAndPutAway = [this](WheelEffects& w) {
+    w.EmitTyreSmoke();
+    step();
+    Ref<Object> trail(w.skidTrail()->gameObject());
+    w.EndSkidTrail();
+    seconds(10.4f);
+    EXPECT_FALSE(shown(trail));
+    return trail;
+  };
+  Ref<Object> theirTrail = layAndPutAway(theirs);
+  Ref<Object> myTrail = layAndPutAway(mine);
+
+  mine.EmitTyreSmoke();  // the other car's trail comes first in the pool
+  step();
+  EXPECT_EQ(&mine.skidTrail()->gameObject(), myTrail.get());
+  mine.EndSkidTrail();
+  seconds(10.4f);
+  theirs.EmitTyreSmoke();
+  step();
+  EXPECT_EQ(&theirs.skidTrail()->gameObject(), theirTrail.get());
+  theirs.EndSkidTrail();
+  seconds(10.4f);
+
+  // Now this car's trail comes first; it goes for good, and the next skid copies the template.
+  scene.engine.destroy(*myTrail);
+  step();
+  ASSERT_FALSE(myTrail);
+  mine.EmitTyreSmoke();
+  step();
+  ASSERT_NE(mine.skidTrail(), nullptr);
+  EXPECT_TRUE(mine.skidTrail()->gameObject().activeInHierarchy());
+  EXPECT_EQ(mine.skidTrail()->parent(), &car.wheel(0).transform());
+  theirs.EmitTyreSmoke();
+  step();
+  EXPECT_EQ(&theirs.skidTrail()->gameObject(), theirTrail.get());
+  EXPECT_EQ(trails(), 2);
+}
+
 TEST_F(WheelTrails, SmokeRisesFromTheContactPoint) {
   WheelEffects& w = *car.effects[3];
   int before = car.smoke->particleCount();

@@ -86,7 +86,8 @@ void WheelEffects::StopAudio() {
   playingAudio_ = false;
 }
 
-std::vector<Ref<SkidTrail>> SkidTrail::idle_;
+std::vector<SkidTrail::Idle> SkidTrail::idle_;
+std::unordered_map<const Transform*, std::set<size_t>> SkidTrail::idleAt_;
 
 void SkidTrail::onStart() { startRoutine(watchForDetach()); }
 
@@ -107,22 +108,40 @@ void SkidTrail::onFrame() {
   // object is, and is gone from this one.
   if (seenTime_ >= retireAt_) {
     gameObject().setActive(false);
-    idle_.push_back(Ref<SkidTrail>(this));
+    idleAt_[template_.get()].insert(idle_.size());
+    idle_.push_back({Ref<SkidTrail>(this), template_.get()});
     return;
   }
   seenTime_ = engine().time().time;
 }
 
 Object* SkidTrail::takeIdle(const Transform& prefab) {
-  for (size_t i = 0; i < idle_.size(); ++i) {
-    SkidTrail* t = idle_[i].get();
-    if (!t || t->template_.get() != &prefab || &t->engine() != &prefab.gameObject().engine()) continue;
-    idle_[i] = idle_.back();
-    idle_.pop_back();
-    return &t->gameObject();
+  // The first in the pool of this template, as a search from the front would find it.
+  if (auto places = idleAt_.find(&prefab); places != idleAt_.end()) {
+    for (size_t i : places->second) {
+      SkidTrail* t = idle_[i].trail.get();
+      if (!t || t->template_.get() != &prefab || &t->engine() != &prefab.gameObject().engine()) continue;
+      places->second.erase(i);
+      if (places->second.empty()) idleAt_.erase(places);
+      const size_t last = idle_.size() - 1;
+      if (i != last) {
+        auto& lastPlaces = idleAt_[idle_[last].template_];
+        lastPlaces.erase(last);
+        lastPlaces.insert(i);
+        idle_[i] = std::move(idle_[last]);
+      }
+      idle_.pop_back();
+      return &t->gameObject();
+    }
   }
-  std::erase_if(idle_, [](const Ref<SkidTrail>& t) { return !t; });
+  // None free: forget the trails destroyed since (their places move up, so index them again).
+  if (std::erase_if(idle_, [](const Idle& e) { return !e.trail; })) reindexIdle();
   return nullptr;
+}
+
+void SkidTrail::reindexIdle() {
+  idleAt_.clear();
+  for (size_t i = 0; i < idle_.size(); ++i) idleAt_[idle_[i].template_].insert(i);
 }
 
 Routine SkidTrail::watchForDetach() {

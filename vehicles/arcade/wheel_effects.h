@@ -2,6 +2,8 @@
 // Tyre smoke, skid sound and skid trails of one wheel, switched by the car controller's
 // wheel-spin check; and the trail object's own lifetime once it has been left on the road.
 #include <limits>
+#include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -70,7 +72,17 @@ class SkidTrail : public platform::Component {
   platform::Ref<platform::Transform> template_;
   double retireAt_ = std::numeric_limits<double>::infinity();
   double seenTime_ = -std::numeric_limits<double>::infinity();
-  static std::vector<platform::Ref<SkidTrail>> idle_;
+
+  // The switched-off trails, in the order a search from the front once met them (taking one moves
+  // the last into its place), with each template's places kept sorted so the first of a template
+  // is found without walking the others' trails.
+  struct Idle {
+    platform::Ref<SkidTrail> trail;
+    const platform::Transform* template_;
+  };
+  static std::vector<Idle> idle_;
+  static std::unordered_map<const platform::Transform*, std::set<size_t>> idleAt_;
+  static void reindexIdle();
 };
 
 }  // namespace Vehicles::Car
