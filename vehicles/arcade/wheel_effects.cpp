@@ -87,7 +87,7 @@ void WheelEffects::StopAudio() {
 }
 
 std::vector<SkidTrail::Idle> SkidTrail::idle_;
-std::unordered_map<const Transform*, std::set<size_t>> SkidTrail::idleAt_;
+std::unordered_map<const Transform*, std::vector<size_t>> SkidTrail::idleAt_;
 
 void SkidTrail::onStart() { startRoutine(watchForDetach()); }
 
@@ -108,12 +108,28 @@ void SkidTrail::onFrame() {
   // object is, and is gone from this one.
   if (seenTime_ >= retireAt_) {
     gameObject().setActive(false);
-    idleAt_[template_.get()].insert(idle_.size());
     idle_.push_back({Ref<SkidTrail>(this), template_.get()});
+    // A template's places never outnumber the pool, so its list grows only when the pool does.
+    std::vector<size_t>& places = idleAt_[template_.get()];
+    places.reserve(idle_.capacity());
+    places.push_back(idle_.size() - 1);  // the newest place is the last
     return;
   }
   seenTime_ = engine().time().time;
 }
+
+namespace {
+
+void insertSorted(std::vector<size_t>& places, size_t place) {
+  places.insert(std::lower_bound(places.begin(), places.end(), place), place);
+}
+
+void eraseSorted(std::vector<size_t>& places, size_t place) {
+  auto it = std::lower_bound(places.begin(), places.end(), place);
+  if (it != places.end() && *it == place) places.erase(it);
+}
+
+}  // namespace
 
 Object* SkidTrail::takeIdle(const Transform& prefab) {
   // The first in the pool of this template, as a search from the front would find it.
@@ -121,13 +137,12 @@ Object* SkidTrail::takeIdle(const Transform& prefab) {
     for (size_t i : places->second) {
       SkidTrail* t = idle_[i].trail.get();
       if (!t || t->template_.get() != &prefab || &t->engine() != &prefab.gameObject().engine()) continue;
-      places->second.erase(i);
-      if (places->second.empty()) idleAt_.erase(places);
+      eraseSorted(places->second, i);
       const size_t last = idle_.size() - 1;
       if (i != last) {
         auto& lastPlaces = idleAt_[idle_[last].template_];
-        lastPlaces.erase(last);
-        lastPlaces.insert(i);
+        eraseSorted(lastPlaces, last);
+        insertSorted(lastPlaces, i);
         idle_[i] = std::move(idle_[last]);
       }
       idle_.pop_back();
@@ -140,8 +155,8 @@ Object* SkidTrail::takeIdle(const Transform& prefab) {
 }
 
 void SkidTrail::reindexIdle() {
-  idleAt_.clear();
-  for (size_t i = 0; i < idle_.size(); ++i) idleAt_[idle_[i].template_].insert(i);
+  for (auto& entry : idleAt_) entry.second.clear();  // kept, with their room
+  for (size_t i = 0; i < idle_.size(); ++i) idleAt_[idle_[i].template_].push_back(i);
 }
 
 Routine SkidTrail::watchForDetach() {

@@ -2,7 +2,6 @@
 // Tyre smoke, skid sound and skid trails of one wheel, switched by the car controller's
 // wheel-spin check; and the trail object's own lifetime once it has been left on the road.
 #include <limits>
-#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -75,13 +74,14 @@ class SkidTrail : public platform::Component {
 
   // The switched-off trails, in the order a search from the front once met them (taking one moves
   // the last into its place), with each template's places kept sorted so the first of a template
-  // is found without walking the others' trails.
+  // is found without walking the others' trails. The place lists are sorted vectors that keep
+  // their room, so a race in full swing puts trails away and takes them out without allocating.
   struct Idle {
     platform::Ref<SkidTrail> trail;
     const platform::Transform* template_;
   };
   static std::vector<Idle> idle_;
-  static std::unordered_map<const platform::Transform*, std::set<size_t>> idleAt_;
+  static std::unordered_map<const platform::Transform*, std::vector<size_t>> idleAt_;
   static void reindexIdle();
 };
 
