@@ -19,6 +19,7 @@
 
 #include "bench/support/game_run.h"
 #include "bench/support/measurement.h"
+#include "bench/support/timed_frames.h"
 #include "platform/core/engine.h"
 #include "vehicles/arcade/ai_route.h"
 
@@ -31,8 +32,6 @@ constexpr int kWarmUpFrames = 1800;  // 30 s: cars up to speed, skids laid and t
 
 std::string coursePath() { return bench::assetsDir() + "/scenes/arcade_course.json"; }
 
-long fixedSteps(Engine& engine) { return std::lround(engine.time().fixedTime / engine.timeSettings().fixedDeltaTime); }
-
 void BM_EightAICarsRace(benchmark::State& state) {
   bench::GameRun run;
   std::string error;
@@ -42,16 +41,12 @@ void BM_EightAICarsRace(benchmark::State& state) {
   }
   run.frames(kWarmUpFrames);
   long frames = 0;
-  const long stepsBefore = fixedSteps(run.engine());
-  const long allocationsBefore = bench::allocationCount();
+  const bench::TimedFrames timed(run.engine());
   for (auto _ : state) {
     run.frame();
     ++frames;
   }
-  const long allocations = bench::allocationCount() - allocationsBefore;
-  const long steps = fixedSteps(run.engine()) - stepsBefore;
-  state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(frames) * bench::kFrame, benchmark::Counter::kIsRate);
-  state.counters["allocsPerStep"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0;
+  timed.report(state, frames);
   int laps = 0;
   for (auto* route : run.engine().findObjectsOfType<Vehicles::Car::AIRoute>()) laps += route->laps();
   state.counters["laps"] = laps;

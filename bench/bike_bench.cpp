@@ -20,6 +20,7 @@
 
 #include "bench/support/game_run.h"
 #include "bench/support/measurement.h"
+#include "bench/support/timed_frames.h"
 #include "platform/anim/animator.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
@@ -31,8 +32,6 @@
 namespace {
 
 using namespace platform;
-
-long fixedSteps(Engine& engine) { return std::lround(engine.time().fixedTime / engine.timeSettings().fixedDeltaTime); }
 
 constexpr float kSpacing = 150;  // m between the bikes' starts
 constexpr float kCircle = 50;    // m, radius of the circle each rides round its start
@@ -105,17 +104,13 @@ void BM_FourRiddenBikes(benchmark::State& state) {
   }
   long frames = 0;
   Riding riding;
-  const long stepsBefore = fixedSteps(run.engine());
-  const long allocationsBefore = bench::allocationCount();
+  const bench::TimedFrames timed(run.engine());
   for (auto _ : state) {
     ride(bikes, frame++, &riding);
     run.frame();
     ++frames;
   }
-  const long allocations = bench::allocationCount() - allocationsBefore;
-  const long steps = fixedSteps(run.engine()) - stepsBefore;
-  state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(frames) * bench::kFrame, benchmark::Counter::kIsRate);
-  state.counters["allocsPerStep"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0;
+  timed.report(state, frames);
   // The bikes must be riding, not lying by a wall or by each other.
   const double bikeFrames = static_cast<double>(frames * static_cast<long>(bikes.size()));
   state.counters["meanSpeed"] = bikeFrames > 0 ? riding.speed / bikeFrames : 0;

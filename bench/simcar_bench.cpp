@@ -23,6 +23,7 @@
 
 #include "bench/support/game_run.h"
 #include "bench/support/measurement.h"
+#include "bench/support/timed_frames.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/input/input_system.h"
@@ -36,8 +37,6 @@ namespace {
 
 using namespace platform;
 using Json = nlohmann::json;
-
-long fixedSteps(Engine& engine) { return std::lround(engine.time().fixedTime / engine.timeSettings().fixedDeltaTime); }
 
 constexpr float kStep = 0.02f;
 
@@ -151,8 +150,7 @@ void BM_EightScriptedSimCars(benchmark::State& state) {
 
   const std::vector<simcar::CarController*> cars = run.engine().findObjectsOfType<simcar::CarController>();
   long frames = 0;
-  const long stepsBefore = fixedSteps(run.engine());
-  const long allocationsBefore = bench::allocationCount();
+  const bench::TimedFrames timed(run.engine());
   // Each car's speed once a simulated second.
   double speedSum = 0;
   float slowest = 1e9f, fastest = 0;
@@ -168,10 +166,7 @@ void BM_EightScriptedSimCars(benchmark::State& state) {
         ++samples;
       }
   }
-  const long allocations = bench::allocationCount() - allocationsBefore;
-  const long steps = fixedSteps(run.engine()) - stepsBefore;
-  state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(frames) * bench::kFrame, benchmark::Counter::kIsRate);
-  state.counters["allocsPerStep"] = steps ? static_cast<double>(allocations) / static_cast<double>(steps) : 0;
+  timed.report(state, frames);
   // Mean, slowest and fastest car speed sampled over the timed frames: the cars really drive.
   const double speed = samples ? speedSum / static_cast<double>(samples) : 0;
   state.counters["meanKph"] = speed * 3.6;
